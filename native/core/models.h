@@ -1,0 +1,130 @@
+// The settings document: Settings, Reminder and CustomFont, with their JSON
+// form, defaults and reminder ids.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace models {
+
+// Free-form JSON carried through unchanged. nlohmann::json keeps object keys in
+// a std::map, so nested objects are always written with byte-wise sorted keys.
+using Json = nlohmann::json;
+
+struct CustomFont {
+    std::string name;
+    std::string path;
+
+    bool operator==(const CustomFont&) const = default;
+};
+
+struct Reminder {
+    std::string id;
+    std::string name;
+    bool enabled = true;
+    std::string kind;
+    std::int64_t interval_minutes = 50;
+    std::string start_time = "09:00";
+    std::string end_time = "18:00";
+    std::vector<std::string> times;
+    std::vector<std::int64_t> weekdays{0, 1, 2, 3, 4, 5, 6};
+    std::string emoji = "🔔";
+    std::string message;
+    std::string image_path;
+    bool sound_on = true;
+    std::string sound_path;
+    std::int64_t duration_seconds = 10;
+    std::string style = "image";
+    bool dim = false;
+    // Keys this side does not know (the UI's toast layout), written after `dim`
+    // in byte-wise key order.
+    std::map<std::string, Json> extra;
+
+    // A fresh reminder as the UI's "new reminder" starts (a keyword-safe name
+    // for the constructor the document calls `Reminder::new`).
+    static Reminder make_new();
+
+    bool operator==(const Reminder&) const = default;
+};
+
+struct Settings {
+    std::string language = "ko";
+    std::string theme = "white";
+    std::string body_font = "Gamja Flower";
+    std::vector<CustomFont> custom_fonts;
+    std::string home_bg;
+    std::string home_bg_color;
+    bool home_bg_default = false;
+    bool home_bg_repeat = false;
+    double home_bg_scrim = 0.5;
+    std::string title_color = "#614630";
+    std::string list_font_color;
+    std::string list_color;
+    double list_opacity = 1.0;
+    std::string ui_size = "s";
+    double home_height = 0.0;
+    bool always_on_top = false;
+    bool title_in_bar = false;
+    bool autostart = false;
+    bool idle_pause = true;
+    std::int64_t idle_minutes = 5;
+    Json toast_defaults;  // null unless a theme supplied a layout
+    std::vector<Reminder> reminders;
+
+    // The first-run document with its three built-in reminders (the
+    // document's `Settings::default`).
+    static Settings make_default();
+
+    bool operator==(const Settings&) const = default;
+};
+
+std::string default_ui_size();
+std::string default_body_font();
+std::string default_title_color();
+
+// "r<milliseconds since the epoch>_<process-wide counter>". Thread-safe.
+std::string generate_reminder_id();
+
+// A JSON text as read, plus the keys that were repeated within one object,
+// each as a JSON pointer ("/reminders/0/kind"). The DOM keeps the last
+// occurrence; the record readers below reject repeats of their named keys.
+struct JsonDocument {
+    Json value;
+    std::set<std::string> repeated_keys;
+};
+
+template <typename T>
+struct Parsed {
+    std::optional<T> value;
+    std::string error;  // set exactly when value is empty
+
+    explicit operator bool() const { return value.has_value(); }
+};
+
+// Parses JSON text (UTF-8 checked). The error is the reader's description.
+Parsed<JsonDocument> read_json(std::string_view text);
+
+// Reading: absent keys take their defaults, unknown Settings keys are dropped,
+// unknown Reminder keys go to `extra`. A wrong type, a missing required key or
+// a repeated named key rejects the whole document; errors name the key by its
+// path, e.g. "reminders[1].kind". `at` is the JSON pointer of the record
+// inside `doc` ("" for the root).
+Parsed<Settings> settings_from_json(const JsonDocument& doc, const std::string& at = "");
+Parsed<Reminder> reminder_from_json(const JsonDocument& doc, const std::string& at = "");
+Parsed<Settings> parse_settings(std::string_view text);
+
+// Writing keeps the document's fixed key order. These throw
+// nlohmann::json::exception when a string is not valid UTF-8.
+std::string settings_to_file_text(const Settings& settings);  // two-space indent
+std::string settings_to_compact(const Settings& settings);
+std::string reminder_to_compact(const Reminder& reminder);
+nlohmann::ordered_json settings_to_json(const Settings& settings);
+nlohmann::ordered_json reminder_to_json(const Reminder& reminder);
+
+}  // namespace models

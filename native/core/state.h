@@ -1,0 +1,64 @@
+// The process-wide shared state: live settings, scheduler bookkeeping and the
+// pause and quit flags.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "core/models.h"
+
+// The scheduler's memory; nothing of it is persisted.
+struct SchedState {
+    std::string day_key;                                    // local day "%Y%m%d" of the last tick
+    std::unordered_map<std::string, std::int64_t> next_due;  // interval reminder id -> epoch seconds
+    std::unordered_set<std::string> fired;                  // "id|time|day_key" used today
+};
+
+// Each lock is taken only for a copy or a short update, and no code path
+// holds both at once. The flags are written only on the main thread.
+class AppState {
+public:
+    explicit AppState(models::Settings settings) : settings_(std::move(settings)) {}
+
+    // Thread-safe.
+    models::Settings settings() const {
+        std::lock_guard lock(settings_mutex_);
+        return settings_;
+    }
+
+    // Thread-safe.
+    void replace_settings(models::Settings settings) {
+        std::lock_guard lock(settings_mutex_);
+        settings_ = std::move(settings);
+    }
+
+    // Runs `fn` on the settings under the settings lock; keep it short.
+    // Thread-safe.
+    template <typename Fn>
+    auto with_settings(Fn&& fn) const {
+        std::lock_guard lock(settings_mutex_);
+        return std::forward<Fn>(fn)(std::as_const(settings_));
+    }
+
+    // Runs `fn` on the scheduler state under the scheduler lock; keep it short.
+    // Thread-safe.
+    template <typename Fn>
+    auto with_sched(Fn&& fn) {
+        std::lock_guard lock(sched_mutex_);
+        return std::forward<Fn>(fn)(sched_);
+    }
+
+    std::atomic<bool> paused{false};
+    std::atomic<bool> quitting{false};
+
+private:
+    mutable std::mutex settings_mutex_;
+    models::Settings settings_;
+    std::mutex sched_mutex_;
+    SchedState sched_;
+};

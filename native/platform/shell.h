@@ -1,0 +1,167 @@
+// The seam between the core and the desktop: windows hosting web views, the
+// main-thread queue, page events and commands, the tray, dialogs, the login
+// item, single instance, per-user directories and exit. The GTK backend lives
+// in platform/gtk; tests use a recording backend.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct Size {
+    int width = 0;
+    int height = 0;
+};
+
+// Everything a window is created with. Sizes and positions are logical pixels.
+struct WindowOptions {
+    std::string label;  // "settings", "notify", "posedit"
+    std::string page;   // page of the embedded UI, e.g. "index.html?view=notify"
+    std::string title;
+    Size size;
+    std::optional<int> x;  // both set: placed there; otherwise see `centered`
+    std::optional<int> y;
+    bool centered = false;
+    std::optional<Size> min_size;
+    std::optional<Size> max_size;
+    bool visible = true;
+    bool transparent = false;  // window and web view background
+    bool decorations = true;
+    bool resizable = true;
+    bool shadow = true;
+    bool always_on_top = false;
+    bool focused = true;        // takes keyboard focus when shown
+    bool skip_taskbar = false;  // also skips the pager
+    std::string init_script;    // runs at document start on every load
+};
+
+// Monitor geometry in physical pixels, as the display reports it.
+struct Monitor {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    double scale = 1.0;
+};
+
+// A window hosting one web view. Owned by the shell; valid until closed.
+// Main thread only. Every operation is fire-and-forget.
+class Window {
+public:
+    virtual ~Window() = default;
+    virtual const std::string& label() const = 0;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    virtual void close() = 0;
+    virtual void focus() = 0;
+    virtual void unminimize() = 0;
+    virtual void set_size(double width, double height) = 0;
+    virtual void set_position(double x, double y) = 0;
+    virtual void set_always_on_top(bool on_top) = 0;
+};
+
+// One file type filter of a dialog: a label and extensions without the dot.
+struct FileFilter {
+    std::string label;
+    std::vector<std::string> extensions;
+};
+
+// Answer of a page's command call. Either resolve (with JSON text) or reject
+// (with an error text) exactly once; both may be called from any thread.
+class Reply {
+public:
+    virtual ~Reply() = default;
+    virtual void resolve(std::string json) = 0;
+    virtual void reject(std::string message) = 0;
+};
+
+// Handles `invoke(name, args)` from a page; main thread. `args` is the JSON
+// text of the argument object as the page sent it.
+using CommandHandler =
+    std::function<void(const std::string& name, const std::string& args, std::shared_ptr<Reply>)>;
+
+struct TrayItem {
+    std::string id;
+    std::string label;
+};
+
+struct TrayOptions {
+    std::string id;
+    std::string tooltip;
+    std::vector<TrayItem> items;                   // menu, shown on right click only
+    std::function<void(const std::string&)> on_menu;  // item id; main thread
+    std::function<void()> on_activate;             // left click released; main thread
+};
+
+class Tray {
+public:
+    virtual ~Tray() = default;
+    virtual void set_label(const std::string& item_id, const std::string& label) = 0;
+};
+
+using PathCallback = std::function<void(std::optional<std::filesystem::path>)>;
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    // Windows. Main thread only. create_window returns nullptr on failure.
+    virtual Window* create_window(const WindowOptions& options) = 0;
+    virtual Window* find_window(std::string_view label) = 0;
+    virtual std::optional<Monitor> primary_monitor() = 0;
+
+    // Queues `task` to run on the main thread after the tasks queued before
+    // it. Returns false when the event loop has ended. Thread-safe.
+    virtual bool post(std::function<void()> task) = 0;
+
+    // Delivers a named event to every page; `json_payload` is JSON text.
+    // Main thread only.
+    virtual void emit(const std::string& event, const std::string& json_payload) = 0;
+
+    virtual void set_command_handler(CommandHandler handler) = 0;
+
+    // The tray icon with its menu. Main thread only; nullptr on failure.
+    virtual std::unique_ptr<Tray> create_tray(TrayOptions options) = 0;
+
+    // Native dialogs. They answer later on the main thread; several may be
+    // open at once. Main thread only.
+    virtual void open_file(std::optional<FileFilter> filter, PathCallback done) = 0;
+    virtual void save_file(std::optional<FileFilter> filter, const std::string& proposed_name,
+                           PathCallback done) = 0;
+    virtual void message(const std::string& text) = 0;  // returns at once
+    virtual void ask_yes_no(const std::string& text, std::function<void(bool)> done) = 0;
+
+    // Start at login for the running executable. Returns false on failure.
+    virtual bool set_login_item(bool enabled) = 0;
+
+    // Per-user base directories (XDG config and data homes on Linux). Empty
+    // when they cannot be determined.
+    virtual std::filesystem::path config_home() = 0;
+    virtual std::filesystem::path data_home() = 0;
+
+    // Exit. `allow` is asked for every exit request, including the one the
+    // closing of the last window would make; returning false refuses it.
+    virtual void set_exit_filter(std::function<bool()> allow) = 0;
+    virtual void request_exit(int status) = 0;
+};
+
+struct AppHooks {
+    // Runs once on the main thread when the event loop starts, before any
+    // window exists. Returning false aborts start-up.
+    std::function<bool(Shell&)> setup;
+    // A second launch of the application was handed to this instance; main thread.
+    std::function<void()> on_second_launch;
+};
+
+// The backend's entry. If another instance of this user runs, tells it and
+// returns 0; otherwise builds the shell, runs `setup`, runs the event loop and
+// returns the exit status.
+int run(const AppHooks& hooks);
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs the Debian packages this project needs to build, run and test.
+# This file is the single list of system dependencies. It is idempotent:
+# only missing packages are installed, and `apt-get update` runs at most once.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build pkg-config
+  # native libraries
+  nlohmann-json3-dev libssl-dev libbrotli-dev brotli
+  libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-gtk3-dev
+  # native tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
+  # headless desktop session for end-to-end tests and the demo run
+  xvfb xauth dbus dbus-x11 x11-utils xdotool imagemagick xcompmgr openbox
+  haskell-status-notifier-item-utils
+)
+
+# The web UI tests need Node.js (18 or newer) with npm; a machine may
+# already have a newer one installed outside Debian's packages.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  PACKAGES+=(nodejs npm)
+fi
+
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+  if [[ "$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" != "install ok installed" ]]; then
+    missing+=("$pkg")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+SUDO=()
+if ((EUID != 0)); then
+  SUDO=(sudo)
+fi
+
+echo "Installing: ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+# A package that is unknown to the local lists needs fresh lists; refresh once.
+if ! "${SUDO[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
+  "${SUDO[@]}" apt-get update
+  "${SUDO[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi

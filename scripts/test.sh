@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: native unit tests (with address and
+# undefined-behaviour sanitizers) and the web UI tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+build=build/test
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBLINKER_SANITIZE=ON -DBLINKER_TESTS=ON
+cmake --build "$build"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+
+if [[ -f package.json ]]; then
+  npm ci --no-audit --no-fund --loglevel=error
+  node --test tests/web/
+fi
