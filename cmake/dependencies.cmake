@@ -11,3 +11,12 @@ endif()
 if(BLINKER_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# Desktop libraries, one imported target each (PkgConfig::<name>); their
+# headers come in as system includes.
+pkg_check_modules(gtk3 REQUIRED IMPORTED_TARGET GLOBAL gtk+-3.0)
+pkg_check_modules(webkit2gtk REQUIRED IMPORTED_TARGET GLOBAL webkit2gtk-4.1)
+pkg_check_modules(gio_unix REQUIRED IMPORTED_TARGET GLOBAL gio-unix-2.0)
+pkg_check_modules(dbusmenu_gtk3 REQUIRED IMPORTED_TARGET GLOBAL dbusmenu-gtk3-0.4)
+pkg_check_modules(brotlidec REQUIRED IMPORTED_TARGET GLOBAL libbrotlidec)
+pkg_check_modules(brotlienc REQUIRED IMPORTED_TARGET GLOBAL libbrotlienc)
