@@ -1,0 +1,39 @@
+// Start at login through an XDG autostart desktop entry.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::xdg {
+
+struct AutostartEntry {
+    std::string app_id;                // file name without ".desktop"
+    std::string name;                  // the entry's Name
+    std::filesystem::path executable;  // absolute; becomes the whole Exec line
+};
+
+// <config_home>/autostart/<app_id>.desktop
+std::filesystem::path autostart_path(const std::filesystem::path& config_home,
+                                     std::string_view app_id);
+
+// One argument of an Exec line, quoted and escaped so that desktop entry
+// readers hand exactly `argument` to the program. nullopt when the Exec
+// syntax cannot carry it (control characters other than tab and newline, or
+// text that is not UTF-8).
+std::optional<std::string> quote_exec_argument(std::string_view argument);
+
+// Writes the entry atomically (a temporary file renamed over it). False when
+// the executable path is relative, contains "=" or cannot be quoted, or the
+// file cannot be written; an existing entry is then left as it was.
+bool write_autostart(const std::filesystem::path& config_home, const AutostartEntry& entry);
+
+// Removes the entry. A missing entry counts as removed.
+bool remove_autostart(const std::filesystem::path& config_home, std::string_view app_id);
+
+// The absolute path of the running executable (/proc/self/exe); nullopt when
+// it cannot be read.
+std::optional<std::filesystem::path> running_executable();
+
+}  // namespace platform::xdg
