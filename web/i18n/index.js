@@ -1,0 +1,242 @@
+// UI strings in Korean and English, with the current language and the lookups.
+// Korean is the base: the default, and the fallback for anything missing.
+
+/** Languages offered to the user, in menu order. */
+export const LANGS = Object.freeze([
+  Object.freeze({ code: "ko", label: "한국어" }),
+  Object.freeze({ code: "en", label: "English" }),
+]);
+
+/** One dictionary per language code. `days` runs Sunday to Saturday; `styles` labels toast styles. */
+export const I18N = Object.freeze({
+  ko: Object.freeze({
+    appName: "BLINKER",
+    settings: "설정",
+    done: "완료",
+    autostart: "부팅 시 자동 시작",
+    language: "언어",
+    theme: "테마",
+    font: "글씨체",
+    addFont: "＋ 새 글씨체 등록…",
+    uiSize: "글자 및 창 크기",
+    size_s: "작게",
+    size_m: "보통",
+    size_l: "크게",
+    titleField: "타이틀",
+    titleBig: "유",
+    titleBar: "무",
+    toastAnim: "토스트 효과",
+    anim_blinker: "튀어나오기",
+    anim_pop: "팝",
+    anim_none: "없음",
+    alwaysOnTop: "항상 위에 고정",
+    homeBg: "홈 배경",
+    changeImg: "이미지 변경",
+    reset: "기본",
+    solidColor: "단색",
+    titleColor: "타이틀 색",
+    listFontColor: "리스트 글자색",
+    listColor: "리스트 색",
+    bgRepeat: "반복",
+    listOpacity: "리스트 투명도",
+    bgDim: "배경 흐림",
+    exportTheme: "테마 내보내기",
+    importTheme: "테마 적용하기",
+    themeInvalid: "위변조되었거나 손상된 테마 파일이에요.",
+    clickOnly: "설정 안 함",
+    recSize: "권장",
+    listTop: "리스트 위",
+    fitHint: "하단 테두리 더블클릭 → 배경 크기에 맞춤",
+    add: "알림 추가",
+    empty: "아직 알림이 없어요.",
+    preview: "미리보기",
+    del: "삭제",
+    delConfirm: "‘%s’ 알림을 삭제할까요?",
+    everyMin: "%s분마다",
+    newTitle: "새 알림",
+    editTitle: "알림 수정",
+    name: "이름",
+    kind: "종류",
+    kindInterval: "간격",
+    kindDaily: "특정 시각",
+    interval: "간격",
+    window: "활성 시간대",
+    times: "시각",
+    weekday: "요일",
+    toast: "토스트",
+    size: "크기",
+    resetDefault: "기본값",
+    lockAspect: "비율 잠금",
+    fontSize: "글자",
+    bg: "배경",
+    custom: "커스텀",
+    opacity: "투명도",
+    align: "정렬",
+    textAlign: "글씨 정렬",
+    screen: "화면",
+    place: "위치",
+    setPos: "위치 지정",
+    peHint: "토스트·텍스트를 드래그/모서리로 크기조정 · ×로 저장",
+    layout: "위치·크기",
+    editLayout: "위치·크기 편집",
+    dimBg: "배경 어둡게",
+    bgWhite: "흰",
+    bgBlack: "검",
+    message: "텍스트",
+    imageGif: "이미지 / GIF",
+    pickFile: "선택",
+    none: "없음",
+    sound: "소리",
+    soundFile: "소리 파일",
+    defaultSoundBtn: "기본음",
+    duration: "유지 시간",
+    secSuffix: "초",
+    addTime: "추가",
+    save: "저장",
+    cancel: "취소",
+    everyDay: "매일",
+    weekdays: "평일",
+    weekend: "주말",
+    days: Object.freeze(["일", "월", "화", "수", "목", "금", "토"]),
+    styles: Object.freeze({ card: "카드", image: "이미지", overlay: "전체화면", toast: "토스트" }),
+  }),
+  en: Object.freeze({
+    appName: "BLINKER",
+    settings: "Settings",
+    done: "Done",
+    autostart: "Launch at startup",
+    language: "Language",
+    theme: "Theme",
+    font: "Font",
+    addFont: "＋ Add font…",
+    uiSize: "Text & window size",
+    size_s: "Small",
+    size_m: "Medium",
+    size_l: "Large",
+    titleField: "Title",
+    titleBig: "Header",
+    titleBar: "In bar",
+    toastAnim: "Toast effect",
+    anim_blinker: "Pop-up",
+    anim_pop: "Pop",
+    anim_none: "None",
+    alwaysOnTop: "Always on top",
+    homeBg: "Home background",
+    changeImg: "Change image",
+    reset: "Default",
+    solidColor: "Solid color",
+    titleColor: "Title color",
+    listFontColor: "List text",
+    listColor: "List color",
+    bgRepeat: "Tile",
+    listOpacity: "List opacity",
+    bgDim: "Background dim",
+    exportTheme: "Export theme",
+    importTheme: "Apply theme",
+    themeInvalid: "This theme file is tampered or corrupted.",
+    clickOnly: "Not set",
+    recSize: "Rec.",
+    listTop: "above list",
+    fitHint: "Double-click the bottom edge → fit to background",
+    add: "Add reminder",
+    empty: "No reminders yet.",
+    preview: "Preview",
+    del: "Delete",
+    delConfirm: "Delete ‘%s’?",
+    everyMin: "every %s min",
+    newTitle: "New reminder",
+    editTitle: "Edit reminder",
+    name: "Name",
+    kind: "Type",
+    kindInterval: "Interval",
+    kindDaily: "At times",
+    interval: "Interval",
+    window: "Active hours",
+    times: "Times",
+    weekday: "Days",
+    toast: "Toast",
+    size: "Size",
+    resetDefault: "Reset",
+    lockAspect: "Lock ratio",
+    fontSize: "Font",
+    bg: "Background",
+    custom: "Custom",
+    opacity: "Opacity",
+    align: "Align",
+    textAlign: "Text align",
+    screen: "Screen",
+    place: "Position",
+    setPos: "Set position",
+    peHint: "Drag to move · corners to resize · × to save",
+    layout: "Layout",
+    editLayout: "Edit layout",
+    dimBg: "Dim background",
+    bgWhite: "White",
+    bgBlack: "Black",
+    message: "Text",
+    imageGif: "Image / GIF",
+    pickFile: "Choose",
+    none: "None",
+    sound: "Sound",
+    soundFile: "Sound file",
+    defaultSoundBtn: "Default",
+    duration: "Duration",
+    secSuffix: "s",
+    addTime: "Add",
+    save: "Save",
+    cancel: "Cancel",
+    everyDay: "Every day",
+    weekdays: "Weekdays",
+    weekend: "Weekend",
+    days: Object.freeze(["Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"]),
+    styles: Object.freeze({ card: "Card", image: "Image", overlay: "Full screen", toast: "Toast" }),
+  }),
+});
+
+let lang = "ko";
+
+/**
+ * The current language code.
+ * @returns {string}
+ */
+export function getLang() {
+  return lang;
+}
+
+/**
+ * Sets the current language. Any code is kept; one without a dictionary reads as Korean.
+ * @param {string} [l] language code; empty or missing selects "ko"
+ */
+export function setLang(l) {
+  lang = l || "ko";
+}
+
+/**
+ * The dictionary of the current language, or the Korean one when it has none.
+ * @returns {object}
+ */
+export function dict() {
+  return Object.hasOwn(I18N, lang) ? I18N[lang] : I18N.ko;
+}
+
+/**
+ * The text for a key: the current language's entry, else the Korean one, else the key.
+ * @param {string} key
+ * @returns {*} a text, or the `days` / `styles` structure
+ */
+export function t(key) {
+  const d = dict();
+  if (Object.hasOwn(d, key)) return d[key];
+  if (Object.hasOwn(I18N.ko, key)) return I18N.ko[key];
+  return key;
+}
+
+/**
+ * t(key) with its first "%s" replaced by the text form of v.
+ * @param {string} key
+ * @param {*} v
+ * @returns {string}
+ */
+export function fmt(key, v) {
+  return String(t(key)).replace("%s", () => String(v));
+}

@@ -1,0 +1,57 @@
+// This page's copy of the user's settings, loaded from and saved to the native side.
+// Views change fields of `settings` in place and call persist() right after each change.
+
+import { invoke } from "../core/ipc.js";
+
+/** The appearance keys that make up a theme document, in document order. */
+export const THEME_FIELDS = Object.freeze([
+  "theme",
+  "bodyFont",
+  "customFonts",
+  "homeBg",
+  "homeBgColor",
+  "homeBgDefault",
+  "homeBgRepeat",
+  "homeBgScrim",
+  "titleColor",
+  "listFontColor",
+  "listColor",
+  "listOpacity",
+  "uiSize",
+  "homeHeight",
+  "toastDefaults",
+]);
+
+/** The whole settings record (live binding); null until loadSettings() has resolved. */
+export let settings = null;
+
+/**
+ * Loads the settings from the native side into `settings`.
+ * @returns {Promise<object>} the loaded settings; rejects when the command fails
+ */
+export async function loadSettings() {
+  settings = await invoke("get_settings");
+  return settings;
+}
+
+/**
+ * Sends the whole current record to be stored. Not awaited by anyone: each call carries a
+ * complete snapshot, so the latest call wins. A failed save is dropped silently.
+ */
+export function persist() {
+  invoke("save_settings", { settings }).catch(() => {});
+}
+
+/**
+ * The current appearance as a theme document: `_blinker`, `v`, then every THEME_FIELDS key
+ * whose value is not undefined (empty strings, false and null are kept). Values are copies.
+ * @returns {object}
+ */
+export function currentThemeData() {
+  const doc = { _blinker: "theme", v: 1 };
+  for (const key of THEME_FIELDS) {
+    const value = settings?.[key];
+    if (value !== undefined) doc[key] = structuredClone(value);
+  }
+  return doc;
+}

@@ -1,0 +1,112 @@
+// The fixed vocabulary of appearance: themes, body fonts, UI sizes, home window geometry, emoji.
+// The palettes themselves are rules of styles.css; THEME_ACCENT and THEME_CARD repeat two of
+// their colours because custom properties read back from the page are unreliable.
+
+import { dict, getLang } from "../i18n/index.js";
+
+/** Theme ids in swatch order; "white" is the default palette of the document root. */
+export const THEMES = Object.freeze(["white", "strawberry", "berry", "melon", "lemon", "soda", "black"]);
+
+/** Theme display names per UI language. */
+export const THEME_NAMES = Object.freeze({
+  ko: Object.freeze({
+    white: "푸딩",
+    strawberry: "딸기",
+    berry: "베리",
+    melon: "멜론",
+    lemon: "레몬",
+    soda: "소다",
+    black: "블랙",
+  }),
+  en: Object.freeze({
+    white: "Pudding",
+    strawberry: "Strawberry",
+    berry: "Berry",
+    melon: "Melon",
+    lemon: "Lemon",
+    soda: "Soda",
+    black: "Black",
+  }),
+});
+
+/** Swatch colour per theme. */
+export const THEME_DOT = Object.freeze({
+  white: "#f6e7c1",
+  strawberry: "#f59ab2",
+  berry: "#bf9ce0",
+  melon: "#5fd08f",
+  lemon: "#f0d24e",
+  soda: "#7fd0f0",
+  black: "#2b2b2b",
+});
+
+/** The palette's --accent per theme. */
+export const THEME_ACCENT = Object.freeze({
+  white: "#a3683b",
+  strawberry: "#ee7a9a",
+  berry: "#a779d6",
+  melon: "#27c06e",
+  lemon: "#e8be2e",
+  soda: "#36b6e8",
+  black: "#7d93e8",
+});
+
+/** The palette's --card (list base) per theme. */
+export const THEME_CARD = Object.freeze({
+  white: "#fffdf6",
+  strawberry: "#ffffff",
+  berry: "#ffffff",
+  melon: "#ffffff",
+  lemon: "#ffffff",
+  soda: "#ffffff",
+  black: "#26282c",
+});
+
+/** Built-in body fonts in menu order; the id is the CSS family and the stored `bodyFont`. */
+export const FONTS = Object.freeze([
+  Object.freeze({ id: "Gaegu", label: "Gaegu 개구" }),
+  Object.freeze({ id: "Nanum Pen Script", label: "나눔손글씨 펜" }),
+  Object.freeze({ id: "Gamja Flower", label: "감자꽃" }),
+  Object.freeze({ id: "Dongle", label: "Dongle 동글" }),
+  Object.freeze({ id: "Jua", label: "주아" }),
+]);
+
+/** The family used wherever `bodyFont` is empty. */
+export const DEFAULT_BODY_FONT = "Gamja Flower";
+
+/** UI size ids in order, and their zoom factors (any other size counts as 1). */
+export const UI_SIZES = Object.freeze(["s", "m", "l"]);
+export const UI_SCALE = Object.freeze({ s: 1, m: 1.15, l: 1.3 });
+
+/** The settings window's layout width in CSS pixels at scale 1. */
+export const HOME_BASE_W = 384;
+/** Its default CSS height: the default background (1149 × 1281) at 384 pixels wide. */
+export const HOME_DEFAULT_H = 428;
+
+/** The reminder editor's emoji choices, in order. */
+export const EMOJIS = Object.freeze([
+  "💧", "🚰", "🥛", "☕", "🍵", "🧘", "🏃", "🚶", "💪", "🤸", "💊", "🩹",
+  "🦷", "🪥", "👀", "🛌", "💤", "😴", "🍱", "🥗", "🍎", "🥦", "🍌", "🧴",
+  "🌿", "📖", "🧠", "❤️", "✅", "⏰", "🔔", "🌸", "☀️", "🌙", "🪟", "🧹",
+]);
+
+/**
+ * A theme's display name in the current UI language (Korean for a language without names).
+ * @param {string} id theme id
+ * @returns {string} the name, or the id itself when unknown
+ */
+export function themeName(id) {
+  const lang = getLang();
+  const names = Object.hasOwn(THEME_NAMES, lang) ? THEME_NAMES[lang] : THEME_NAMES.ko;
+  return Object.hasOwn(names, id) ? names[id] : id;
+}
+
+/**
+ * The label of a toast style key in the current UI language.
+ * @param {string} k style key, e.g. "image"
+ * @returns {string} the label, or k itself when absent
+ */
+export function styleLabel(k) {
+  const styles = dict().styles;
+  return Object.hasOwn(styles, k) ? styles[k] : k;
+}
