@@ -1,0 +1,147 @@
+#include "platform/linux/autostart.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace platform::xdg {
+namespace {
+
+bool representable(unsigned char c) { return (c >= 0x20 && c != 0x7f) || c == '\t' || c == '\n' || c == '\r'; }
+
+bool valid_text(std::string_view text) {
+    for (char c : text) {
+        if (!representable(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+}
+
+// The escapes every string value of a desktop entry goes through.
+std::string escape_value(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool write_atomically(const std::filesystem::path& target, std::string_view text) {
+    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = write_all(fd, text) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
+        return true;
+    }
+    ::unlink(temp.c_str());
+    return false;
+}
+
+}  // namespace
+
+std::filesystem::path autostart_path(const std::filesystem::path& config_home,
+                                     std::string_view app_id) {
+    return config_home / "autostart" / (std::string(app_id) + ".desktop");
+}
+
+std::optional<std::string> quote_exec_argument(std::string_view argument) {
+    if (!valid_text(argument)) {
+        return std::nullopt;
+    }
+    // Quoting rule of the Exec key: the whole argument in double quotes, with
+    // ", `, $ and \ escaped; "%" doubled so no field code can appear. The
+    // general string escapes apply on top of that.
+    std::string quoted = "\"";
+    for (char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') {
+            quoted += '\\';
+        }
+        quoted += c;
+        if (c == '%') {
+            quoted += '%';
+        }
+    }
+    quoted += '"';
+    return escape_value(quoted);
+}
+
+bool write_autostart(const std::filesystem::path& config_home, const AutostartEntry& entry) {
+    const std::string executable = entry.executable.string();
+    if (config_home.empty() || !entry.executable.is_absolute() ||
+        executable.find('=') != std::string::npos || !valid_text(entry.name)) {
+        return false;
+    }
+    auto exec = quote_exec_argument(executable);
+    if (!exec) {
+        return false;
+    }
+    const auto target = autostart_path(config_home, entry.app_id);
+    std::error_code error;
+    std::filesystem::create_directories(target.parent_path(), error);
+    if (error) {
+        return false;
+    }
+    const std::string text = "[Desktop Entry]\n"
+                             "Type=Application\n"
+                             "Name=" + escape_value(entry.name) + "\n"
+                             "Exec=" + *exec + "\n"
+                             "X-GNOME-Autostart-enabled=true\n";
+    return write_atomically(target, text);
+}
+
+bool remove_autostart(const std::filesystem::path& config_home, std::string_view app_id) {
+    if (config_home.empty()) {
+        return false;
+    }
+    const auto target = autostart_path(config_home, app_id);
+    return ::unlink(target.c_str()) == 0 || errno == ENOENT;
+}
+
+std::optional<std::filesystem::path> running_executable() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || !path.is_absolute()) {
+        return std::nullopt;
+    }
+    // A binary replaced while running (a package upgrade) reads as
+    // "<path> (deleted)"; the new file at <path> is the one to start.
+    constexpr std::string_view deleted = " (deleted)";
+    std::string text = path.string();
+    if (text.ends_with(deleted) && !std::filesystem::exists(path, error)) {
+        text.resize(text.size() - deleted.size());
+        return std::filesystem::path(text);
+    }
+    return path;
+}
+
+}  // namespace platform::xdg
