@@ -1,0 +1,204 @@
+// The toast window's page: renders each payload, fits the transparent window
+// around it (or lays it over a dimmed full-screen backdrop), and hides the
+// window once the toast is clicked or its time is up. The page and window
+// are reused for every later toast.
+
+import { shell } from "../core/ipc.js";
+import { playSound } from "../core/sound.js";
+import { loadSettings, settings } from "../state/settings.js";
+import { applyTheme, applyFonts } from "../theme/apply.js";
+import { AUTO_TARGET, buildToast, computeToastSize, sizeToastBox, toastBBox } from "../theme/toast.js";
+
+/** Milliseconds between starting the exit animation and hiding the window. */
+export const ANIM_OUT_MS = 180;
+/** Automatic shorter side of a dimmed toast. */
+const DIM_TARGET = 240;
+/** A render not fitted by then (picture slow or broken) is shown anyway. */
+const SAFETY_REVEAL_MS = 600;
+/** Late layout run that corrects a pill measured before its font arrived. */
+const LATE_LAYOUT_MS = 300;
+const DEFAULT_DURATION_S = 10;
+
+let renderSeq = 0;
+let curRoot = null;
+let curFx = "blinker";
+let closeTimer = null;
+let dismissing = false;
+let prefersReduced = false;
+
+function animates() {
+  return !prefersReduced && curFx !== "none";
+}
+
+function appEl() {
+  return document.getElementById("app");
+}
+
+function win() {
+  return shell.currentWindow();
+}
+
+/** Entry of the toast page. */
+export function initNotify() {
+  document.body.classList.add("notify-body");
+  prefersReduced = Boolean(window.matchMedia?.("(prefers-reduced-motion: reduce)").matches);
+
+  loadSettings()
+    .then(() => {
+      applyTheme(settings.theme);
+      return applyFonts();
+    })
+    .catch(() => {});
+
+  renderNotif(window.__PAYLOAD__ || {});
+
+  document.body.addEventListener("click", dismiss);
+
+  win()
+    .listen("notify-payload", (event) => {
+      const r = parsePayload(event.payload);
+      if (r) renderNotif(r);
+    })
+    .catch(() => {});
+}
+
+function parsePayload(payload) {
+  let r = payload;
+  if (typeof payload === "string") {
+    try {
+      r = JSON.parse(payload);
+    } catch {
+      return null;
+    }
+  }
+  return r && typeof r === "object" ? r : null;
+}
+
+/** Seconds until auto-dismiss: not a number gives 10; empty text and null give 0. */
+function durationOf(r) {
+  const v = r.durationSeconds;
+  if (v === "" || v === null) return 0;
+  const n = Number(v);
+  return Number.isFinite(n) ? n : DEFAULT_DURATION_S;
+}
+
+function renderNotif(r) {
+  const seq = ++renderSeq;
+  const dim = r.dim === true;
+  document.body.classList.toggle("overlay", dim);
+
+  const { root, img, pill } = buildToast(r);
+  curRoot = root;
+  curFx = r.toastAnim || "blinker";
+  dismissing = false;
+
+  const app = appEl();
+  app.replaceChildren();
+
+  if (dim) {
+    const backdrop = document.createElement("div");
+    backdrop.className = "overlay-dim";
+    backdrop.appendChild(root);
+    app.appendChild(backdrop);
+    // The window already covers the screen: nothing to fit before showing.
+    app.style.visibility = "visible";
+    if (animates()) root.classList.add("fx-" + curFx, "anim-in");
+    whenReady(img, () => layoutDim(seq, r, root, img));
+  } else {
+    app.appendChild(root);
+    app.style.visibility = "hidden";
+    setTimeout(() => revealIf(seq), SAFETY_REVEAL_MS);
+    whenReady(img, () => fitToWindow(seq, r, root, img, pill));
+  }
+
+  playSound(r);
+
+  clearTimeout(closeTimer);
+  closeTimer = null;
+  const duration = durationOf(r);
+  if (duration > 0) closeTimer = setTimeout(dismiss, duration * 1000);
+}
+
+/**
+ * Runs a layout step once the picture has its natural size, again when the web
+ * fonts have loaded and once more after a short delay. Steps are idempotent.
+ */
+function whenReady(img, step) {
+  const loaded = () => img.complete && img.naturalWidth > 0;
+  if (loaded()) step();
+  else img.addEventListener("load", step, { once: true });
+  document.fonts?.ready.then(() => {
+    if (loaded()) step();
+  });
+  setTimeout(() => {
+    if (loaded()) step();
+  }, LATE_LAYOUT_MS);
+}
+
+async function fitToWindow(seq, r, root, img, pill) {
+  if (seq !== renderSeq) return;
+  const { tw, th } = computeToastSize(r, img.naturalWidth, img.naturalHeight, AUTO_TARGET);
+  sizeToastBox(root, img, tw, th);
+
+  const pw = r.textW != null ? r.textW : pill ? pill.offsetWidth : 0;
+  const ph = r.textH != null ? r.textH : pill ? pill.offsetHeight : 0;
+  const { winW, winH, offX, offY } = toastBBox(r, tw, th, pw, ph);
+  root.style.left = offX + "px";
+  root.style.top = offY + "px";
+
+  // The toast's own centre goes on the chosen point of the work area; the
+  // whole window then stays on the work area.
+  const scr = window.screen;
+  const wl = scr.availLeft || 0;
+  const wt = scr.availTop || 0;
+  const ww = scr.availWidth;
+  const wh = scr.availHeight;
+  const px = r.posX == null ? 0.5 : r.posX;
+  const py = r.posY == null ? 0.5 : r.posY;
+  let x = wl + px * ww - (offX + tw / 2);
+  let y = wt + py * wh - (offY + th / 2);
+  x = Math.max(wl, Math.min(x, wl + ww - winW));
+  y = Math.max(wt, Math.min(y, wt + wh - winH));
+
+  const w = win();
+  await w.setSize(new shell.LogicalSize(winW, winH)).catch(() => {});
+  await w.setPosition(new shell.LogicalPosition(Math.round(x), Math.round(y))).catch(() => {});
+  revealIf(seq);
+}
+
+function layoutDim(seq, r, root, img) {
+  if (seq !== renderSeq) return;
+  const { tw, th } = computeToastSize(r, img.naturalWidth, img.naturalHeight, DIM_TARGET);
+  sizeToastBox(root, img, tw, th);
+  root.style.left = (r.posX == null ? 0.5 : r.posX) * 100 + "%";
+  root.style.top = (r.posY == null ? 0.5 : r.posY) * 100 + "%";
+  // The enter/exit animations use translate/scale, which compose with this.
+  root.style.transform = "translate(-50%, -50%)";
+}
+
+function revealIf(seq) {
+  // A toast already leaving is not brought back by a late layout run.
+  if (seq !== renderSeq || dismissing) return;
+  appEl().style.visibility = "visible";
+  if (animates()) curRoot.classList.add("fx-" + curFx, "anim-in");
+}
+
+function dismiss() {
+  if (dismissing) return;
+  dismissing = true;
+  clearTimeout(closeTimer);
+  closeTimer = null;
+
+  const seq = renderSeq;
+  const hide = () => {
+    // A payload that arrived during the exit animation owns the window now.
+    if (seq === renderSeq) win().hide().catch(() => {});
+  };
+  if (curRoot && animates()) {
+    curRoot.classList.remove("anim-in");
+    curRoot.classList.add("fx-" + curFx, "anim-out");
+    setTimeout(hide, ANIM_OUT_MS);
+  } else {
+    hide();
+  }
+}
