@@ -1,0 +1,157 @@
+#include "core/store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFolder = "VELNO-Blinker";
+constexpr const char* kFile = "settings.json";
+
+// Whole file as bytes; nullopt when it does not exist or cannot be read.
+std::optional<std::string> read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool write_all(int fd, const std::string& text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void sync_directory(const fs::path& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Writes `text` next to `path` under a temporary name and renames it over
+// `path`. A crash at any moment leaves either the old or the new file.
+bool replace_file(const fs::path& path, const std::string& text) {
+    std::string tmpl = path.string() + ".XXXXXX";
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = ::fchmod(fd, 0644) == 0 && write_all(fd, text) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(tmpl.c_str(), path.c_str()) == 0) {
+        sync_directory(path.parent_path());
+        return true;
+    }
+    ::unlink(tmpl.c_str());
+    return false;
+}
+
+// Values earlier versions wrote, mapped to their current form. Returns
+// whether anything changed.
+bool repair(models::Settings& s) {
+    bool changed = false;
+    for (models::Reminder& r : s.reminders) {
+        if (r.style != "image") {
+            r.style = "image";
+            changed = true;
+        }
+    }
+    if (s.title_color == "#6b4423" || s.title_color == "#805b3d" || s.title_color == "#6e4f36") {
+        s.title_color = models::default_title_color();
+        changed = true;
+    }
+    static const std::pair<const char*, const char*> kLegacyThemes[] = {
+        {"pink", "strawberry"}, {"blue", "berry"}, {"green", "melon"}, {"yellow", "lemon"}};
+    for (const auto& [legacy, current] : kLegacyThemes) {
+        if (s.theme == legacy) {
+            s.theme = current;
+            changed = true;
+            break;
+        }
+    }
+    return changed;
+}
+
+}  // namespace
+
+fs::path settings_file(const fs::path& config_base) {
+    std::error_code ec;
+    fs::path base = config_base.empty() ? fs::temp_directory_path(ec) : config_base;
+    fs::path dir = base / kFolder;
+    fs::create_directories(dir, ec);
+    return dir / kFile;
+}
+
+models::Settings load(const fs::path& config_base) {
+    fs::path path = settings_file(config_base);
+    std::error_code ec;
+    if (!fs::exists(path, ec) && !ec) {
+        models::Settings defaults = models::Settings::make_default();
+        save(config_base, defaults);
+        return defaults;
+    }
+    std::optional<std::string> text = read_file(path);
+    if (!text) {
+        // Present but unreadable (permissions, I/O error): keep it untouched
+        // and run on the defaults.
+        return models::Settings::make_default();
+    }
+    models::Parsed<models::Settings> parsed = models::parse_settings(*text);
+    if (!parsed) {
+        fs::path backup = path;
+        backup.replace_extension("json.bak");
+        fs::rename(path, backup, ec);
+        return models::Settings::make_default();
+    }
+    models::Settings settings = std::move(*parsed.value);
+    if (repair(settings)) {
+        save(config_base, settings);
+    }
+    return settings;
+}
+
+void save(const fs::path& config_base, const models::Settings& settings) {
+    fs::path path = settings_file(config_base);
+    std::string text;
+    try {
+        text = models::settings_to_file_text(settings);
+    } catch (const nlohmann::json::exception&) {
+        return;
+    }
+    // A settings file kept as a symlink (dotfile managers) stays one: the
+    // new document replaces its target.
+    std::error_code ec;
+    fs::path target = fs::is_symlink(path, ec) ? fs::canonical(path, ec) : path;
+    replace_file(ec ? path : target, text);
+}
+
+}  // namespace store

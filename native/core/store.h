@@ -1,0 +1,25 @@
+// The settings file: where it lives, reading it once at start-up (with its
+// repairs and migrations) and writing it on every save.
+#pragma once
+
+#include <filesystem>
+
+#include "core/models.h"
+
+namespace store {
+
+// `<config_base>/VELNO-Blinker/settings.json`, creating the folder (and its
+// parents) when missing; creation failures are ignored. An empty base stands
+// for "undeterminable" and is replaced by the temporary directory.
+std::filesystem::path settings_file(const std::filesystem::path& config_base);
+
+// Never fails. No file: the default document, written at once. An unreadable
+// document: moved to settings.json.bak and the defaults used in memory only.
+// Otherwise the legacy values are repaired, and saved only if any changed.
+models::Settings load(const std::filesystem::path& config_base);
+
+// Replaces the file atomically (temporary file, flush, rename), so the file
+// always holds either the old or the new document. Failures are silent.
+void save(const std::filesystem::path& config_base, const models::Settings& settings);
+
+}  // namespace store
