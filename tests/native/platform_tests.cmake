@@ -1,0 +1,10 @@
+# Tests of the platform layer: the packed web UI (no display) and the GTK
+# backend (needs a display and a session bus: label "display").
+blinker_pack_assets(blinker_test_assets ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/assets fixture_assets)
+
+add_executable(platform_tests assets_test.cpp)
+target_link_libraries(platform_tests PRIVATE blinker_test_assets blinker_web_ui GTest::gtest_main)
+target_compile_definitions(platform_tests PRIVATE
+  BLINKER_ASSET_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/assets")
+blinker_warnings(platform_tests)
+gtest_discover_tests(platform_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
