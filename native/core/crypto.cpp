@@ -1,0 +1,161 @@
+#include "core/crypto.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+#include "core/utf8.h"
+
+#ifndef BLINKER_THEME_KEY
+#error "BLINKER_THEME_KEY (64 hex digits) must be defined by the build"
+#endif
+
+namespace crypto {
+namespace {
+
+using Key = std::array<std::uint8_t, 32>;
+
+constexpr int hex_value(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+constexpr bool is_key_hex(std::string_view hex) {
+    return hex.size() == 2 * Key{}.size() &&
+           std::all_of(hex.begin(), hex.end(), [](char c) { return hex_value(c) >= 0; });
+}
+
+constexpr Key key_from_hex(std::string_view hex) {
+    Key key{};
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        key[i] = static_cast<std::uint8_t>(hex_value(hex[2 * i]) * 16 + hex_value(hex[2 * i + 1]));
+    }
+    return key;
+}
+
+static_assert(is_key_hex(BLINKER_THEME_KEY), "BLINKER_THEME_KEY must be exactly 64 hex digits");
+constexpr Key theme_key = key_from_hex(BLINKER_THEME_KEY);
+
+using Digest = std::array<std::uint8_t, 32>;
+
+// One reusable SHA-256 context.
+class Sha256 {
+  public:
+    Sha256() : ctx_(EVP_MD_CTX_new()) {
+        if (!ctx_)
+            throw std::runtime_error("SHA-256 context unavailable");
+    }
+
+    Sha256& begin() {
+        check(EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr));
+        return *this;
+    }
+
+    Sha256& add(std::span<const std::uint8_t> bytes) {
+        check(EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()));
+        return *this;
+    }
+
+    Digest finish() {
+        Digest digest{};
+        unsigned int length = 0;
+        check(EVP_DigestFinal_ex(ctx_.get(), digest.data(), &length));
+        return digest;
+    }
+
+  private:
+    static void check(int ok) {
+        if (ok != 1)
+            throw std::runtime_error("SHA-256 failed");
+    }
+
+    struct Free {
+        void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+    };
+    std::unique_ptr<EVP_MD_CTX, Free> ctx_;
+};
+
+}  // namespace
+
+ThemeTag theme_tag(const ThemeNonce& nonce, std::span<const std::uint8_t> body) {
+    return Sha256().begin().add(theme_key).add(nonce).add(body).finish();
+}
+
+void theme_xor(const ThemeNonce& nonce, std::span<std::uint8_t> buffer) {
+    // key (32) | nonce (12) | block number (8, little-endian)
+    std::array<std::uint8_t, 52> message{};
+    std::copy(theme_key.begin(), theme_key.end(), message.begin());
+    std::copy(nonce.begin(), nonce.end(), message.begin() + theme_key.size());
+    const auto counter = message.begin() + theme_key.size() + nonce.size();
+
+    Sha256 sha;
+    for (std::size_t offset = 0, block = 0; offset < buffer.size(); offset += 32, ++block) {
+        for (std::size_t k = 0; k < 8; ++k) {
+            counter[k] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(block) >> (8 * k));
+        }
+        const Digest stream = sha.begin().add(message).finish();
+        const std::size_t count = std::min<std::size_t>(32, buffer.size() - offset);
+        for (std::size_t k = 0; k < count; ++k) {
+            buffer[offset + k] ^= stream[k];
+        }
+    }
+}
+
+std::vector<std::uint8_t> theme_encrypt(std::string_view text) {
+    ThemeNonce nonce{};
+    ThemeNonce random{};
+    if (RAND_bytes(random.data(), static_cast<int>(random.size())) == 1) {
+        nonce = random;
+    }
+
+    std::vector<std::uint8_t> body(text.begin(), text.end());
+    theme_xor(nonce, body);
+    const ThemeTag tag = theme_tag(nonce, body);
+
+    std::vector<std::uint8_t> out;
+    out.reserve(theme_header_size + body.size());
+    out.insert(out.end(), theme_magic.begin(), theme_magic.end());
+    out.insert(out.end(), nonce.begin(), nonce.end());
+    out.insert(out.end(), tag.begin(), tag.end());
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+std::optional<std::string> theme_decrypt(std::span<const std::uint8_t> bytes) {
+    const bool container = bytes.size() >= theme_magic.size() &&
+                           std::equal(theme_magic.begin(), theme_magic.end(), bytes.begin());
+    if (!container) {
+        std::string text(bytes.begin(), bytes.end());
+        if (!utf8::is_valid(text))
+            return std::nullopt;
+        return text;
+    }
+    if (bytes.size() < theme_header_size)
+        return std::nullopt;
+
+    ThemeNonce nonce{};
+    const auto stored_nonce = bytes.subspan(theme_magic.size(), nonce.size());
+    std::copy(stored_nonce.begin(), stored_nonce.end(), nonce.begin());
+    const auto stored_tag = bytes.subspan(theme_magic.size() + nonce.size(), ThemeTag{}.size());
+    const auto body = bytes.subspan(theme_header_size);
+    const ThemeTag tag = theme_tag(nonce, body);
+    if (CRYPTO_memcmp(tag.data(), stored_tag.data(), tag.size()) != 0)
+        return std::nullopt;
+
+    std::string text(body.begin(), body.end());
+    theme_xor(nonce, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+    if (!utf8::is_valid(text))
+        return std::nullopt;
+    return text;
+}
+
+}  // namespace crypto

@@ -1,0 +1,538 @@
+#include "core/scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Int = std::int64_t;
+using HourMinute = std::optional<std::pair<Int, Int>>;
+constexpr Int kIntMax = std::numeric_limits<Int>::max();
+
+// Berlin's rule written out, so the test needs no zone database:
+// 2026-03-29 02:00 -> 03:00 and 2026-10-25 03:00 -> 02:00.
+constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+Int utc(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return timegm(&tm);
+}
+
+// "DD HH:MM:SS" of the local wall clock.
+std::string local_text(Int unix_seconds) {
+    const scheduler::LocalTime t = scheduler::local_time_at(unix_seconds);
+    const Int s = t.seconds_of_day;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d %02d:%02d:%02d", t.day, static_cast<int>(s / 3600),
+                  static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
+    return text;
+}
+
+models::Reminder daily(std::vector<std::string> times, std::vector<Int> weekdays = {}) {
+    models::Reminder r;
+    r.id = "r1";
+    r.kind = "daily";
+    r.times = std::move(times);
+    r.weekdays = std::move(weekdays);
+    return r;
+}
+
+models::Reminder interval(Int minutes, std::string start = "09:00", std::string end = "18:00") {
+    models::Reminder r;
+    r.id = "r1";
+    r.kind = "interval";
+    r.interval_minutes = minutes;
+    r.start_time = std::move(start);
+    r.end_time = std::move(end);
+    return r;
+}
+
+models::Reminder with_id(models::Reminder r, std::string id) {
+    r.id = std::move(id);
+    return r;
+}
+
+models::Settings settings_with(std::vector<models::Reminder> reminders) {
+    models::Settings settings;
+    settings.reminders = std::move(reminders);
+    return settings;
+}
+
+// AppState plus a recording sink; every tick gets the local time of its instant.
+struct Harness {
+    explicit Harness(std::vector<models::Reminder> reminders)
+        : state(settings_with(std::move(reminders))) {}
+
+    void tick_at(Int t) {
+        scheduler::tick(state, scheduler::local_time_at(t), [&](const models::Reminder& r) {
+            fires.push_back({t, r.id});
+        });
+    }
+
+    // Ticks every `step` seconds from `from` up to and including `to`.
+    void run(Int from, Int to, Int step = 15) {
+        for (Int t = from; t <= to; t += step)
+            tick_at(t);
+    }
+
+    // Local wall-clock times of the fires so far, as "DD HH:MM:SS".
+    std::vector<std::string> fire_times() const {
+        std::vector<std::string> out;
+        for (const auto& [at, id] : fires)
+            out.push_back(local_text(at));
+        return out;
+    }
+
+    SchedState sched() {
+        return state.with_sched([](SchedState& s) { return s; });
+    }
+
+    std::optional<Int> next_due(const std::string& id = "r1") {
+        const SchedState s = sched();
+        const auto it = s.next_due.find(id);
+        if (it == s.next_due.end())
+            return std::nullopt;
+        return it->second;
+    }
+
+    AppState state;
+    std::vector<std::pair<Int, std::string>> fires;
+};
+
+class Scheduler : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (const char* tz = std::getenv("TZ"))
+            saved_tz_ = tz;
+        use_zone("UTC0");
+    }
+
+    void TearDown() override {
+        if (saved_tz_) {
+            setenv("TZ", saved_tz_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+    static void use_zone(const char* tz) {
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+
+  private:
+    std::optional<std::string> saved_tz_;
+};
+
+TEST(ParseHhmm, Table) {
+    struct Case {
+        std::string text;
+        HourMinute expected;
+    };
+    const Case cases[] = {
+        {"09:05", std::pair{9, 5}},
+        {" 9 : 5 ", std::pair{9, 5}},
+        {"\t9\n:\r5\v", std::pair{9, 5}},
+        {"\u30009:\u00A05\u2003", std::pair{9, 5}},  // Unicode white space
+        {"+9:05", std::pair{9, 5}},
+        {"9:05:00", std::pair{9, 5}},
+        {"12:30:45", std::pair{12, 30}},
+        {"9:05:x", std::pair{9, 5}},
+        {"25:99", std::pair{25, 99}},
+        {"-1:-0", std::pair{-1, 0}},
+        {"007:+08", std::pair{7, 8}},
+        {"9223372036854775807:-9223372036854775808",
+         std::pair{kIntMax, std::numeric_limits<Int>::min()}},
+        {"9223372036854775808:00", std::nullopt},
+        {"00:-9223372036854775809", std::nullopt},
+        {"9", std::nullopt},
+        {"9:", std::nullopt},
+        {":05", std::nullopt},
+        {"a:05", std::nullopt},
+        {"9:0x", std::nullopt},
+        {"9 0:05", std::nullopt},
+        {"", std::nullopt},
+        {":", std::nullopt},
+        {"+:05", std::nullopt},
+        {"-:05", std::nullopt},
+        {"+-9:05", std::nullopt},
+        {"--9:05", std::nullopt},
+        {"++9:05", std::nullopt},
+        {"9.5:05", std::nullopt},
+        {"\uFF19:05", std::nullopt},  // full-width digit
+        {"9：05", std::nullopt},      // full-width colon
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scheduler::parse_hhmm(c.text), c.expected) << '"' << c.text << '"';
+    }
+}
+
+TEST_F(Scheduler, LocalTimeFollowsTheZone) {
+    struct Case {
+        const char* zone;
+        Int at;
+        scheduler::LocalTime expected;
+    };
+    const auto local = [](Int at, int y, int mo, int d, int wd, Int h, Int mi, Int s) {
+        return scheduler::LocalTime{at, y, mo, d, wd, h * 3600 + mi * 60 + s};
+    };
+    const Int summer = utc(2026, 6, 1, 23, 30, 5);
+    const Int spring = utc(2026, 3, 29, 0, 59, 59);
+    const Int autumn_first = utc(2026, 10, 25, 0, 30, 0);
+    const Int autumn_second = utc(2026, 10, 25, 1, 30, 0);
+    const Case cases[] = {
+        {"UTC0", summer, local(summer, 2026, 6, 1, 1, 23, 30, 5)},
+        {kBerlin, summer, local(summer, 2026, 6, 2, 2, 1, 30, 5)},
+        {kBerlin, spring, local(spring, 2026, 3, 29, 0, 1, 59, 59)},
+        {kBerlin, spring + 1, local(spring + 1, 2026, 3, 29, 0, 3, 0, 0)},
+        {kBerlin, autumn_first, local(autumn_first, 2026, 10, 25, 0, 2, 30, 0)},
+        {kBerlin, autumn_second, local(autumn_second, 2026, 10, 25, 0, 2, 30, 0)},
+        {"KST-9", utc(2026, 12, 31, 15, 0, 0),
+         local(utc(2026, 12, 31, 15, 0, 0), 2027, 1, 1, 5, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        use_zone(c.zone);
+        const scheduler::LocalTime t = scheduler::local_time_at(c.at);
+        SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.at));
+        EXPECT_EQ(t.unix_seconds, c.expected.unix_seconds);
+        EXPECT_EQ(t.year, c.expected.year);
+        EXPECT_EQ(t.month, c.expected.month);
+        EXPECT_EQ(t.day, c.expected.day);
+        EXPECT_EQ(t.weekday, c.expected.weekday);
+        EXPECT_EQ(t.seconds_of_day, c.expected.seconds_of_day);
+    }
+}
+
+// 2026-06-01 is a Monday, 2026-06-06 a Saturday, 2026-06-07 a Sunday.
+TEST_F(Scheduler, FixedTimesFireOncePerMinuteOnTheirWeekdays) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> times;
+        std::vector<Int> weekdays;
+        std::vector<int> days;  // of June 2026, each ticked 08:58:07 to 09:03:07
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"every day", {"09:00"}, {}, {1, 6}, {"01 09:00:07", "06 09:00:07"}},
+        {"two texts of one time", {"9:00", "09:00"}, {}, {1}, {"01 09:00:07", "01 09:00:07"}},
+        {"one text twice", {"09:00", "09:00"}, {}, {1}, {"01 09:00:07"}},
+        {"spaces in the text", {" 9 : 1 "}, {}, {1}, {"01 09:01:07"}},
+        {"working days", {"09:00"}, {1, 2, 3, 4, 5}, {5, 6, 7, 8}, {"05 09:00:07", "08 09:00:07"}},
+        {"sunday only", {"09:00"}, {0}, {6, 7}, {"07 09:00:07"}},
+        {"out-of-range days ignored", {"09:00"}, {-1, 7, 1}, {1, 2}, {"01 09:00:07"}},
+        {"weekday 7 never matches", {"09:00"}, {7}, {1, 2, 3, 4, 5, 6, 7}, {}},
+        {"unparseable or impossible times", {"abc", "25:99", "9", ""}, {}, {1}, {}},
+        {"several times",
+         {"09:02", "08:59", "09:00"},
+         {},
+         {1},
+         {"01 08:59:07", "01 09:00:07", "01 09:02:07"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h({daily(c.times, c.weekdays)});
+        for (const int day : c.days) {
+            h.run(utc(2026, 6, day, 8, 58, 7), utc(2026, 6, day, 9, 3, 7));
+        }
+        EXPECT_EQ(h.fire_times(), c.expected);
+    }
+}
+
+TEST_F(Scheduler, FireKeysAreIdTimeTextAndDay) {
+    Harness h({daily({"9:00", "09:00"})});
+    h.tick_at(utc(2026, 6, 1, 9, 0, 30));
+    const SchedState s = h.sched();
+    EXPECT_EQ(s.day_key, "20260601");
+    EXPECT_EQ(s.fired, (std::unordered_set<std::string>{"r1|9:00|20260601", "r1|09:00|20260601"}));
+    EXPECT_TRUE(s.next_due.empty());
+}
+
+TEST_F(Scheduler, AMinuteWithoutATickIsMissed) {
+    Harness h({daily({"09:00"})});
+    h.tick_at(utc(2026, 6, 1, 8, 59, 50));
+    h.tick_at(utc(2026, 6, 1, 9, 2, 5));  // woke from sleep
+    EXPECT_TRUE(h.fires.empty());
+    h.run(utc(2026, 6, 2, 8, 59, 50), utc(2026, 6, 2, 9, 1, 0));
+    EXPECT_EQ(h.fire_times(), std::vector<std::string>{"02 09:00:05"});
+}
+
+TEST_F(Scheduler, MidnightStartsANewDay) {
+    Harness h({daily({"23:59", "00:00"})});
+    h.run(utc(2026, 6, 1, 23, 58, 7), utc(2026, 6, 2, 0, 1, 7));
+    EXPECT_EQ(h.fire_times(), (std::vector<std::string>{"01 23:59:07", "02 00:00:07"}));
+    const SchedState s = h.sched();
+    EXPECT_EQ(s.day_key, "20260602");
+    EXPECT_EQ(s.fired, std::unordered_set<std::string>{"r1|00:00|20260602"});
+}
+
+TEST_F(Scheduler, IntervalInsideItsWindow) {
+    Harness h({interval(50)});
+    const Int first = utc(2026, 6, 1, 9, 0, 7);
+    h.run(utc(2026, 6, 1, 8, 58, 7), first);
+    EXPECT_TRUE(h.fires.empty());
+    EXPECT_EQ(h.next_due(), first + 3000);
+
+    h.run(first + 15, utc(2026, 6, 1, 18, 0, 52));
+    EXPECT_EQ(h.fire_times(),
+              (std::vector<std::string>{"01 09:50:07", "01 10:40:07", "01 11:30:07", "01 12:20:07",
+                                        "01 13:10:07", "01 14:00:07", "01 14:50:07", "01 15:40:07",
+                                        "01 16:30:07", "01 17:20:07"}));
+    EXPECT_EQ(h.next_due(), utc(2026, 6, 1, 18, 10, 7));
+    h.tick_at(utc(2026, 6, 1, 18, 1, 7));
+    EXPECT_EQ(h.next_due(), std::nullopt);
+
+    h.fires.clear();
+    h.run(utc(2026, 6, 2, 8, 58, 7), utc(2026, 6, 2, 10, 41, 0));
+    EXPECT_EQ(h.fire_times(), (std::vector<std::string>{"02 09:50:07", "02 10:40:07"}));
+}
+
+TEST_F(Scheduler, IntervalWindows) {
+    struct Case {
+        std::string start;
+        std::string end;
+        int hour, minute, second;
+        bool active;
+    };
+    const Case cases[] = {
+        {"09:00", "18:00", 8, 59, 59, false},
+        {"09:00", "18:00", 9, 0, 0, true},
+        {"09:00", "18:00", 18, 0, 59, true},
+        {"09:00", "18:00", 18, 1, 0, false},
+        {"22:00", "06:00", 23, 30, 0, true},
+        {"22:00", "06:00", 5, 59, 0, true},
+        {"22:00", "06:00", 6, 0, 59, true},
+        {"22:00", "06:00", 6, 1, 0, false},
+        {"22:00", "06:00", 12, 0, 0, false},
+        {"22:00", "06:00", 21, 59, 59, false},
+        {"10:00", "10:00", 9, 59, 59, false},
+        {"10:00", "10:00", 10, 0, 0, true},
+        {"10:00", "10:00", 10, 0, 59, true},
+        {"10:00", "10:00", 10, 1, 0, false},
+        {"abc", "18:00", 3, 0, 0, true},
+        {"09:00", "", 23, 0, 0, true},
+        {"00:00", "23:59", 23, 59, 59, true},
+        {"9:-30", "10:90", 8, 30, 0, true},  // bounds used as computed: 510..690
+        {"9:-30", "10:90", 11, 31, 0, false},
+        {"24:00", "26:00", 0, 0, 0, false},  // never reached
+        {"25:00", "01:00", 0, 30, 0, true},
+        // Hours so large that hour * 60 does not fit: the bound saturates.
+        {"999999999999999999:00", "10:00", 9, 0, 0, true},
+        {"999999999999999999:00", "10:00", 11, 0, 0, false},
+        {"-999999999999999999:00", "10:00", 11, 0, 0, false},
+        {"-999999999999999999:00", "10:00", 9, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start + "-" + c.end + " at " + std::to_string(c.hour) + ":" +
+                     std::to_string(c.minute) + ":" + std::to_string(c.second));
+        Harness h({interval(50, c.start, c.end)});
+        const Int t = utc(2026, 6, 1, c.hour, c.minute, c.second);
+        h.state.with_sched([&](SchedState& s) { s.next_due["r1"] = t - 1; });
+        h.tick_at(t);
+        EXPECT_EQ(h.fires.size(), c.active ? 1u : 0u);
+        EXPECT_EQ(h.next_due(), c.active ? std::optional<Int>(t + 3000) : std::nullopt);
+    }
+}
+
+TEST_F(Scheduler, IntervalLength) {
+    struct Case {
+        Int minutes;
+        Int expected_wait;  // seconds from the first active tick to the next due time
+    };
+    const Case cases[] = {{50, 3000}, {2, 120}, {1, 60},
+                          {0, 60},    {-5, 60}, {std::numeric_limits<Int>::min(), 60}};
+    const Int t = utc(2026, 6, 1, 12, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minutes);
+        Harness h({interval(c.minutes, "", "")});
+        h.run(t, t + c.expected_wait - 15);
+        EXPECT_EQ(h.next_due(), t + c.expected_wait);
+        EXPECT_TRUE(h.fires.empty());
+        h.tick_at(t + c.expected_wait);
+        EXPECT_EQ(h.fires.size(), 1u);
+        EXPECT_EQ(h.next_due(), t + 2 * c.expected_wait);
+    }
+
+    Harness huge({interval(kIntMax, "", "")});
+    huge.run(t, t + 15);
+    EXPECT_EQ(huge.next_due(), kIntMax);
+    EXPECT_TRUE(huge.fires.empty());
+}
+
+TEST_F(Scheduler, NextDueCountsFromTheFiringTickWithoutCatchingUp) {
+    Harness h({interval(10, "", "")});
+    const Int t = utc(2026, 6, 1, 12, 0, 0);
+    h.tick_at(t);
+    h.tick_at(t + 3600 + 7);  // asleep for six intervals
+    EXPECT_EQ(h.fires.size(), 1u);
+    EXPECT_EQ(h.next_due(), t + 3607 + 600);
+    h.run(t + 3607 + 15, t + 3607 + 600 - 1);
+    EXPECT_EQ(h.fires.size(), 1u);
+}
+
+TEST_F(Scheduler, PauseRecordsNothingAndResumeFiresPastDueOnce) {
+    Harness h({interval(10, "", ""), with_id(daily({"12:05"}), "d1")});
+    const Int t = utc(2026, 6, 1, 12, 0, 0);
+    h.tick_at(t);
+    const SchedState before = h.sched();
+
+    h.state.paused = true;
+    h.run(t + 15, utc(2026, 6, 2, 0, 30, 0));  // across 12:05 and midnight
+    EXPECT_TRUE(h.fires.empty());
+    const SchedState during = h.sched();
+    EXPECT_EQ(during.day_key, before.day_key);
+    EXPECT_EQ(during.next_due, before.next_due);
+    EXPECT_EQ(during.fired, before.fired);
+
+    h.state.paused = false;
+    const Int resume = utc(2026, 6, 2, 0, 30, 15);
+    h.run(resume, resume + 60);
+    ASSERT_EQ(h.fires.size(), 1u);
+    EXPECT_EQ(h.fires[0], (std::pair<Int, std::string>{resume, "r1"}));
+    EXPECT_EQ(h.next_due(), resume + 600);
+}
+
+TEST_F(Scheduler, FixedTimeMissedDuringPauseStaysMissed) {
+    Harness h({daily({"12:05"})});
+    h.run(utc(2026, 6, 1, 12, 0, 0), utc(2026, 6, 1, 12, 4, 45));
+    h.state.paused = true;
+    h.run(utc(2026, 6, 1, 12, 5, 0), utc(2026, 6, 1, 12, 5, 45));
+    h.state.paused = false;
+    h.run(utc(2026, 6, 1, 12, 6, 0), utc(2026, 6, 1, 12, 10, 0));
+    EXPECT_TRUE(h.fires.empty());
+}
+
+TEST_F(Scheduler, EmptiedNextDueRestartsTheCountdown) {
+    Harness h({interval(10, "", "")});
+    const Int t = utc(2026, 6, 1, 12, 0, 0);
+    h.run(t, t + 300);
+    // What a settings save does: new settings, then an empty next-due table.
+    auto changed = interval(10, "", "");
+    changed.name = "renamed";
+    h.state.replace_settings(settings_with({changed}));
+    h.state.with_sched([](SchedState& s) { s.next_due.clear(); });
+
+    h.run(t + 315, t + 315 + 600 - 15);
+    EXPECT_TRUE(h.fires.empty());
+    h.tick_at(t + 315 + 600);
+    EXPECT_EQ(h.fires.size(), 1u);
+}
+
+TEST_F(Scheduler, DisabledRemindersAreSkippedAndKeepTheirEntries) {
+    auto off = interval(1, "", "");
+    off.enabled = false;
+    auto off_daily = with_id(daily({"12:00"}), "d1");
+    off_daily.enabled = false;
+    Harness h({off, off_daily});
+    const Int t = utc(2026, 6, 1, 12, 0, 0);
+    h.state.with_sched([&](SchedState& s) { s.next_due["r1"] = t - 60; });
+    h.run(t, t + 120);
+    EXPECT_TRUE(h.fires.empty());
+    EXPECT_EQ(h.next_due(), t - 60);
+    EXPECT_TRUE(h.sched().fired.empty());
+}
+
+TEST_F(Scheduler, OnlyKindDailyIsFixedTime) {
+    std::vector<models::Reminder> reminders{with_id(daily({"11:00"}), "daily")};
+    for (const char* kind : {"interval", "", "Daily", "daily "}) {
+        auto r = with_id(interval(5, "", ""), kind);
+        r.kind = kind;
+        reminders.push_back(r);
+    }
+    Harness h(reminders);
+    h.tick_at(utc(2026, 6, 1, 12, 0, 0));
+    std::set<std::string> ids;
+    for (const auto& [id, due] : h.sched().next_due)
+        ids.insert(id);
+    EXPECT_EQ(ids, (std::set<std::string>{"interval", "", "Daily", "daily "}));
+}
+
+TEST_F(Scheduler, SinkRunsWithNoLockHeld) {
+    Harness h({interval(1, "", ""), with_id(daily({"12:01"}), "d1")});
+    const Int t = utc(2026, 6, 1, 12, 0, 30);
+    std::vector<std::string> seen;
+    // Both locks are taken inside the sink; a sink called under either one
+    // would deadlock here.
+    const scheduler::ToastSink sink = [&](const models::Reminder& r) {
+        const auto names =
+            h.state.with_settings([](const models::Settings& s) { return s.reminders.size(); });
+        h.state.with_sched([&](SchedState& s) {
+            const auto due = s.next_due.find(r.id);
+            seen.push_back(r.id + " settings=" + std::to_string(names) + " fired=" +
+                           std::to_string(s.fired.count(r.id + "|12:01|20260601")) + " due=" +
+                           (due == s.next_due.end() ? "none" : std::to_string(due->second - t)));
+        });
+    };
+    scheduler::tick(h.state, scheduler::local_time_at(t), sink);
+    scheduler::tick(h.state, scheduler::local_time_at(t + 60), sink);
+    // The fire key is recorded before the call; the next due time after it.
+    EXPECT_EQ(seen, (std::vector<std::string>{"r1 settings=2 fired=0 due=60",
+                                              "d1 settings=2 fired=1 due=none"}));
+}
+
+TEST_F(Scheduler, FixedTimesFollowTheLocalClockAcrossDaylightSaving) {
+    use_zone(kBerlin);
+    struct Case {
+        const char* name;
+        std::vector<std::string> times;
+        Int from, to;               // UTC
+        std::vector<Int> expected;  // UTC instants of the fires
+    };
+    const Case cases[] = {
+        // 02:00 CET jumps to 03:00 CEST at 01:00 UTC: 02:30 does not exist.
+        {"spring forward",
+         {"02:30", "03:00", "01:59"},
+         utc(2026, 3, 29, 0, 0, 5),
+         utc(2026, 3, 29, 2, 0, 5),
+         {utc(2026, 3, 29, 0, 59, 5), utc(2026, 3, 29, 1, 0, 5)}},
+        // 03:00 CEST falls back to 02:00 CET at 01:00 UTC: 02:30 comes twice
+        // on the same local day, and fires only the first time.
+        {"fall back",
+         {"02:30", "03:00"},
+         utc(2026, 10, 25, 0, 0, 5),
+         utc(2026, 10, 25, 2, 30, 5),
+         {utc(2026, 10, 25, 0, 30, 5), utc(2026, 10, 25, 2, 0, 5)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h({daily(c.times)});
+        h.run(c.from, c.to);
+        std::vector<Int> at;
+        for (const auto& [when, id] : h.fires)
+            at.push_back(when);
+        EXPECT_EQ(at, c.expected);
+    }
+}
+
+TEST_F(Scheduler, IntervalsCountRealSecondsAcrossDaylightSaving) {
+    use_zone(kBerlin);
+    for (const Int first : {utc(2026, 3, 29, 0, 10, 5), utc(2026, 10, 25, 0, 10, 5)}) {
+        Harness h({interval(60, "", "")});
+        h.run(first, first + 2 * 3600);
+        ASSERT_EQ(h.fires.size(), 2u);
+        EXPECT_EQ(h.fires[0].first, first + 3600);
+        EXPECT_EQ(h.fires[1].first, first + 7200);
+    }
+    // The local window still follows the wall clock: 01:00-03:30 local on the
+    // spring day is only 90 real minutes long.
+    Harness h({interval(30, "01:00", "03:30")});
+    h.run(utc(2026, 3, 29, 0, 0, 0), utc(2026, 3, 29, 2, 0, 0));
+    EXPECT_EQ(h.fire_times(),
+              (std::vector<std::string>{"29 01:30:00", "29 03:00:00", "29 03:30:00"}));
+}
+
+}  // namespace
