@@ -1,0 +1,270 @@
+// The toast page: rendering, window fitting, timing and races (web/views/notify.js).
+
+import { test, beforeEach, mock } from "node:test";
+import assert from "node:assert/strict";
+import {
+  app,
+  classes,
+  flush,
+  isVisible,
+  loadPicture,
+  picture,
+  pill,
+  send,
+  startNotifyPage,
+  toastRoot,
+} from "./helpers/notify-page.js";
+
+const { fake, notify } = await startNotifyPage({
+  payload: { name: "물 마시기", message: "", durationSeconds: 0 },
+  getSettings: () => ({ theme: "melon", bodyFont: "Jua", customFonts: [] }),
+});
+const { ANIM_OUT_MS } = notify;
+
+const hides = () => fake.ops("hide").length;
+const lastOp = (op) => fake.ops(op).at(-1)?.args;
+
+beforeEach(async () => {
+  // Whatever the previous test left pending runs out before this one starts.
+  mock.timers.runAll();
+  await flush();
+  fake.failWindowOps = false;
+  fake.clear();
+});
+
+test("at start the page renders window.__PAYLOAD__, fits the window and applies the theme", async () => {
+  notify.initNotify();
+  assert.ok(document.body.classList.contains("notify-body"));
+  assert.equal(pill().textContent, "물 마시기");
+  assert.equal(app().style.visibility, "hidden");
+  assert.deepEqual(classes(toastRoot()), ["toast"]);
+
+  await loadPicture(picture(), 400, 300);
+  assert.deepEqual(lastOp("setSize"), { width: 267, height: 200 });
+  // Toast centre on (720, 462.5) of the 1440 x 875 work area at (0, 25).
+  assert.deepEqual(lastOp("setPosition"), { x: 587, y: 363 });
+  assert.ok(isVisible());
+  assert.deepEqual(classes(toastRoot()), ["toast", "fx-blinker", "anim-in"]);
+  assert.equal(document.documentElement.getAttribute("data-theme"), "melon");
+  assert.equal(fake.calls("get_settings").length, 1);
+});
+
+test("the window is fitted around toast and pill and kept on the work area", async () => {
+  const pillBox = { message: "hi", textW: 120, textH: 40 };
+  const cases = [
+    // [payload, picture size, setSize, setPosition, root left/top]
+    [{ posX: 0.5, posY: 0.5 }, [400, 300], [267, 200], [587, 363], [0, 0]],
+    [{ posX: 1, posY: 0.5 }, [1500, 1500], [200, 200], [1240, 363], [0, 0]],
+    [{ posX: 0, posY: 1 }, [1500, 1500], [200, 200], [0, 700], [0, 0]],
+    [{ posX: null, posY: null }, [1500, 1500], [200, 200], [620, 363], [0, 0]],
+    [{ ...pillBox, msgY: 1 }, [1500, 1500], [200, 220], [620, 363], [0, 0]],
+    [{ ...pillBox, msgY: 0 }, [1500, 1500], [200, 220], [620, 343], [0, 20]],
+    [{ ...pillBox, msgX: 0, posX: 0 }, [1500, 1500], [260, 200], [0, 363], [60, 0]],
+    [{ toastW: 2000, toastH: 100, posX: 0.9 }, [1500, 1500], [2000, 100], [0, 413], [0, 0]],
+  ];
+  for (const [r, [natW, natH], [width, height], [x, y], [left, top]] of cases) {
+    fake.clear();
+    send(fake, { toastAnim: "none", durationSeconds: 0, ...r });
+    await loadPicture(picture(), natW, natH);
+    const what = JSON.stringify(r);
+    assert.deepEqual(lastOp("setSize"), { width, height }, what);
+    assert.deepEqual(lastOp("setPosition"), { x, y }, what);
+    assert.deepEqual([toastRoot().style.left, toastRoot().style.top], [`${left}px`, `${top}px`], what);
+    assert.ok(isVisible(), what);
+  }
+});
+
+test("a second payload 100 ms after the first wins", async () => {
+  send(fake, { message: "first", durationSeconds: 0 });
+  const first = toastRoot();
+  const firstImg = picture();
+  mock.timers.tick(100);
+  send(fake, { message: "second", durationSeconds: 0 });
+
+  await loadPicture(firstImg, 400, 300);
+  mock.timers.tick(500); // the first render's 300 ms re-run and 600 ms safety reveal pass
+  await flush();
+  assert.deepEqual(fake.ops("setSize"), []);
+  assert.equal(isVisible(), false);
+
+  await loadPicture(picture(), 1500, 1500);
+  assert.deepEqual(fake.ops("setSize").map((o) => o.args), [{ width: 200, height: 200 }]);
+  assert.ok(isVisible());
+  assert.equal(pill().textContent, "second");
+  assert.deepEqual(classes(toastRoot()), ["toast", "fx-blinker", "anim-in"]);
+  assert.deepEqual(classes(first), ["toast"]);
+});
+
+test("clicks on the picture or around it dismiss, and two quick clicks hide once", async () => {
+  for (const target of [() => picture(), () => document.body]) {
+    fake.clear();
+    send(fake, { message: "x", durationSeconds: 5 });
+    await loadPicture(picture(), 400, 300);
+    target().click();
+    target().click();
+    assert.deepEqual(classes(toastRoot()), ["toast", "fx-blinker", "anim-out"]);
+    mock.timers.tick(ANIM_OUT_MS - 1);
+    await flush();
+    assert.equal(hides(), 0);
+    mock.timers.tick(1);
+    await flush();
+    assert.equal(hides(), 1);
+    mock.timers.tick(10_000); // the 5 s timer was cancelled by the click
+    await flush();
+    assert.equal(hides(), 1);
+  }
+});
+
+test("durationSeconds decides when the toast hides itself", async () => {
+  const cases = [
+    // [durationSeconds (undefined: member missing), ms until hidden or null for never]
+    [5, 5000],
+    [undefined, 10_000],
+    ["abc", 10_000],
+    ["2", 2000],
+    [0, null],
+    [null, null],
+    ["", null],
+    [-3, null],
+  ];
+  for (const [durationSeconds, ms] of cases) {
+    fake.clear();
+    send(fake, { message: "x", toastAnim: "none", durationSeconds });
+    await loadPicture(picture(), 400, 300);
+    const what = `durationSeconds ${JSON.stringify(durationSeconds)}`;
+    if (ms === null) {
+      mock.timers.tick(3_600_000);
+      await flush();
+      assert.equal(hides(), 0, what);
+    } else {
+      mock.timers.tick(ms - 1);
+      await flush();
+      assert.equal(hides(), 0, what);
+      mock.timers.tick(1);
+      await flush();
+      assert.equal(hides(), 1, what);
+    }
+  }
+});
+
+test("the timer's dismissal plays the exit animation before hiding", async () => {
+  send(fake, { message: "x", toastAnim: "pop", durationSeconds: 5 });
+  await loadPicture(picture(), 400, 300);
+  assert.deepEqual(classes(toastRoot()), ["toast", "fx-pop", "anim-in"]);
+  mock.timers.tick(5000);
+  assert.deepEqual(classes(toastRoot()), ["toast", "fx-pop", "anim-out"]);
+  await flush();
+  assert.equal(hides(), 0);
+  mock.timers.tick(ANIM_OUT_MS);
+  await flush();
+  assert.equal(hides(), 1);
+});
+
+test('toastAnim "none" shows without animation and hides at once', async () => {
+  send(fake, { message: "x", toastAnim: "none", durationSeconds: 0 });
+  await loadPicture(picture(), 400, 300);
+  assert.ok(isVisible());
+  assert.deepEqual(classes(toastRoot()), ["toast"]);
+  document.body.click();
+  await flush();
+  assert.equal(hides(), 1);
+  assert.deepEqual(classes(toastRoot()), ["toast"]);
+});
+
+test("a dimmed toast is laid out over the backdrop without touching the window", async () => {
+  send(fake, { message: "m", dim: true, posX: 0.25, posY: 0.75, durationSeconds: 0 });
+  const root = toastRoot();
+  assert.ok(document.body.classList.contains("overlay"));
+  assert.equal(root.parentElement.className, "overlay-dim");
+  assert.equal(root.parentElement.parentElement, app());
+  assert.ok(isVisible());
+  assert.deepEqual(classes(root), ["toast", "fx-blinker", "anim-in"]);
+
+  await loadPicture(picture(), 400, 300);
+  assert.deepEqual([root.style.width, root.style.height], ["320px", "240px"]);
+  assert.deepEqual([root.style.left, root.style.top], ["25%", "75%"]);
+  assert.equal(root.style.transform, "translate(-50%, -50%)");
+  mock.timers.tick(600);
+  await flush();
+  assert.deepEqual(fake.windowOps, []);
+
+  send(fake, { message: "m", durationSeconds: 0 });
+  assert.equal(document.body.classList.contains("overlay"), false);
+  assert.equal(toastRoot().parentElement, app());
+});
+
+test("a picture that fails to load is revealed by the safety timer at the window's place", async () => {
+  send(fake, { message: "m", durationSeconds: 0 });
+  picture().dispatchEvent(new Event("error"));
+  assert.equal(picture().style.visibility, "hidden");
+  mock.timers.tick(599);
+  await flush();
+  assert.equal(isVisible(), false);
+  mock.timers.tick(1);
+  assert.ok(isVisible());
+  assert.deepEqual(classes(toastRoot()), ["toast", "fx-blinker", "anim-in"]);
+  assert.deepEqual(fake.windowOps, []);
+});
+
+test("failing window calls still reveal the toast", async () => {
+  fake.failWindowOps = true;
+  send(fake, { message: "m", durationSeconds: 0 });
+  await loadPicture(picture(), 400, 300);
+  assert.deepEqual(
+    fake.windowOps.map((o) => o.op),
+    ["setSize", "setPosition"],
+  );
+  assert.ok(isVisible());
+});
+
+test("a late font corrects the pill measured before it arrived", async () => {
+  send(fake, { message: "a long message", toastAnim: "none", durationSeconds: 0 });
+  let width = 100;
+  Object.defineProperties(pill(), {
+    offsetWidth: { get: () => width },
+    offsetHeight: { get: () => 30 },
+  });
+  await loadPicture(picture(), 1500, 1500);
+  assert.deepEqual(lastOp("setSize"), { width: 200, height: 200 });
+  width = 300;
+  mock.timers.tick(300);
+  await flush();
+  assert.deepEqual(lastOp("setSize"), { width: 300, height: 200 });
+  assert.equal(toastRoot().style.left, "50px");
+});
+
+test("a malformed payload is ignored and an object payload is used as it is", async () => {
+  send(fake, { message: "kept", durationSeconds: 0 });
+  const root = toastRoot();
+  for (const bad of ["{not json", "5", "null"]) {
+    fake.deliver("notify-payload", bad);
+    assert.equal(toastRoot(), root, bad);
+  }
+  fake.deliver("notify-payload", { message: "object", durationSeconds: 0 });
+  assert.equal(pill().textContent, "object");
+});
+
+test("a payload arriving during the exit animation keeps its window", async () => {
+  send(fake, { message: "old", durationSeconds: 0 });
+  await loadPicture(picture(), 400, 300);
+  document.body.click();
+  mock.timers.tick(100);
+  send(fake, { message: "new", durationSeconds: 0 });
+  await loadPicture(picture(), 400, 300);
+  mock.timers.tick(ANIM_OUT_MS);
+  await flush();
+  assert.equal(hides(), 0);
+  assert.ok(isVisible());
+  assert.deepEqual(classes(toastRoot()), ["toast", "fx-blinker", "anim-in"]);
+});
+
+test("a toast dismissed before it was fitted is not revealed afterwards", async () => {
+  send(fake, { message: "m", durationSeconds: 0 });
+  document.body.click();
+  await loadPicture(picture(), 400, 300);
+  mock.timers.tick(600);
+  await flush();
+  assert.equal(isVisible(), false);
+  assert.equal(hides(), 1);
+  assert.deepEqual(classes(toastRoot()), ["toast", "fx-blinker", "anim-out"]);
+});
