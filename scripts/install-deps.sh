@@ -16,6 +16,8 @@ PACKAGES=(
   # headless desktop session for end-to-end tests and the demo run
   xvfb xauth dbus dbus-x11 x11-utils xdotool imagemagick xcompmgr openbox
   haskell-status-notifier-item-utils
+  # headless browser for rendering web UI pages to screenshots (tests/web/render)
+  chromium
 )
 
 # The web UI tests need Node.js (18 or newer) with npm; a machine may
