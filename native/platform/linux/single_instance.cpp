@@ -200,9 +200,15 @@ struct SingleInstance::Impl {
                 self->accept_source = g_timeout_add(kAcceptPauseMs, &Impl::resume_accept, self);
                 return G_SOURCE_REMOVE;
             }
-            if (peer_is_same_user(fd.get()) && self->clients.size() < kMaxClients) {
-                self->add_client(std::move(fd));
+            if (!peer_is_same_user(fd.get())) {
+                continue;
             }
+            // A launch sends at once; the longest-waiting connection is the
+            // likeliest to be idle, so it makes room.
+            if (self->clients.size() == kMaxClients) {
+                self->forget(&self->clients.front(), 0);
+            }
+            self->add_client(std::move(fd));
         }
         return G_SOURCE_CONTINUE;
     }

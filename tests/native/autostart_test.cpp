@@ -1,0 +1,165 @@
+// The autostart entry: Exec quoting, what desktop entry readers make of it,
+// atomic replacement and removal.
+#include "platform/linux/autostart.h"
+
+#include <gio/gdesktopappinfo.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+
+#include "temp_dir.h"
+
+namespace {
+
+using platform::xdg::AutostartEntry;
+
+constexpr const char* kAppId = "com.velno-blinker.app";
+
+AutostartEntry entry_for(const std::filesystem::path& executable) {
+    return {kAppId, "VELNO-Blinker", executable};
+}
+
+std::vector<std::string> listing(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(dir)) {
+        names.push_back(item.path().filename().string());
+    }
+    return names;
+}
+
+TEST(Autostart, ExecArgumentsAreQuotedAndEscaped) {
+    struct Case {
+        std::string argument;
+        std::optional<std::string> quoted;
+    };
+    const Case cases[] = {
+        {"/usr/bin/velno-blinker", R"x("/usr/bin/velno-blinker")x"},
+        {"/opt/My Apps/blinker", R"x("/opt/My Apps/blinker")x"},
+        {"/tmp/a;b|c&d<e>f'g#h*i?j~k(l)", R"x("/tmp/a;b|c&d<e>f'g#h*i?j~k(l)")x"},
+        {"/tmp/$(reboot)", R"x("/tmp/\\$(reboot)")x"},
+        {"/tmp/`id`", R"x("/tmp/\\`id\\`")x"},
+        {"/tmp/say \"hi\"", R"x("/tmp/say \\"hi\\"")x"},
+        {"/tmp/back\\slash", R"x("/tmp/back\\\\slash")x"},
+        {"/tmp/100% %f", R"x("/tmp/100%% %%f")x"},
+        {"/tmp/line\nbreak\ttab", R"x("/tmp/line\nbreak\ttab")x"},
+        {"/tmp/깜빡이", R"x("/tmp/깜빡이")x"},
+        {"/tmp/bell\a", std::nullopt},
+        {"/tmp/latin1-\xe9", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::xdg::quote_exec_argument(c.argument), c.quoted) << c.argument;
+    }
+}
+
+// A desktop entry reader (GLib's) launches exactly the written executable,
+// whatever its path holds. "%" is left to the quoting table: GLib looks for
+// the program before it undoes "%%", so it rejects such entries.
+TEST(Autostart, ReadersStartExactlyTheExecutable) {
+    TempDir dir;
+    const auto marker = dir.path() / "started";
+    const std::string names[] = {
+        "plain",
+        "with space",
+        "$(touch pwned) `touch pwned`",
+        "quote\" single' back\\slash",
+        "semi;pipe|amp&<>*?#~",
+        "line\nbreak",
+    };
+    for (const auto& name : names) {
+        const auto executable = dir.path() / "bin" / name;
+        write_text(executable, "#!/bin/sh\nprintf '%s' \"$0\" > '" + marker.string() + "'\n");
+        std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
+        const auto config = dir.path() / "config";
+        ASSERT_TRUE(platform::xdg::write_autostart(config, entry_for(executable))) << name;
+
+        const auto file = platform::xdg::autostart_path(config, kAppId);
+        GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(file.c_str());
+        ASSERT_NE(info, nullptr) << name;
+        EXPECT_STREQ(g_app_info_get_name(G_APP_INFO(info)), "VELNO-Blinker");
+        EXPECT_TRUE(g_desktop_app_info_get_boolean(info, "X-GNOME-Autostart-enabled"));
+        GPid pid = 0;
+        GError* error = nullptr;
+        const bool launched = g_desktop_app_info_launch_uris_as_manager(
+            info, nullptr, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+            [](GDesktopAppInfo*, GPid child, gpointer out) { *static_cast<GPid*>(out) = child; },
+            &pid, &error);
+        g_object_unref(info);
+        ASSERT_TRUE(launched) << name << ": " << (error ? error->message : "");
+        ASSERT_GT(pid, 0);
+        ::waitpid(pid, nullptr, 0);
+        EXPECT_EQ(read_text(marker), executable.string()) << name;
+        std::filesystem::remove(marker);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "pwned"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "pwned"));
+}
+
+TEST(Autostart, EntryIsReplacedAtomically) {
+    TempDir config;
+    const auto file = platform::xdg::autostart_path(config.path(), kAppId);
+    ASSERT_TRUE(platform::xdg::write_autostart(config.path(), entry_for("/usr/bin/old")));
+    const auto reader_view = config.path() / "held-open";
+    std::filesystem::create_hard_link(file, reader_view);
+
+    ASSERT_TRUE(platform::xdg::write_autostart(config.path(), entry_for("/usr/bin/new")));
+    // The old file was swapped out whole, not rewritten under a reader.
+    EXPECT_NE(read_text(reader_view).find("Exec=\"/usr/bin/old\"\n"), std::string::npos);
+    EXPECT_EQ(read_text(file),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=VELNO-Blinker\n"
+              "Exec=\"/usr/bin/new\"\n"
+              "X-GNOME-Autostart-enabled=true\n");
+    EXPECT_EQ(listing(file.parent_path()), std::vector<std::string>{file.filename().string()});
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST(Autostart, RefusedWritesLeaveNothingBehind) {
+    TempDir dir;
+    const auto config = dir.path() / "config";
+    const auto file = platform::xdg::autostart_path(config, kAppId);
+    ASSERT_TRUE(platform::xdg::write_autostart(config, entry_for("/usr/bin/blinker")));
+    const std::string before = read_text(file);
+
+    EXPECT_FALSE(platform::xdg::write_autostart(config, entry_for("bin/blinker")));
+    EXPECT_FALSE(platform::xdg::write_autostart(config, entry_for("/opt/a=b/blinker")));
+    EXPECT_FALSE(platform::xdg::write_autostart(config, entry_for("/opt/\x01/blinker")));
+    EXPECT_FALSE(platform::xdg::write_autostart({}, entry_for("/usr/bin/blinker")));
+    EXPECT_EQ(read_text(file), before);
+
+    // A directory where the entry belongs: the rename fails, the temporary
+    // file goes.
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "x");
+    EXPECT_FALSE(platform::xdg::write_autostart(config, entry_for("/usr/bin/blinker")));
+    EXPECT_EQ(listing(file.parent_path()), std::vector<std::string>{file.filename().string()});
+
+    // A file where the autostart directory belongs.
+    const auto blocked = dir.path() / "blocked";
+    write_text(blocked / "autostart", "not a directory");
+    EXPECT_FALSE(platform::xdg::write_autostart(blocked, entry_for("/usr/bin/blinker")));
+}
+
+TEST(Autostart, RemovalDeletesTheEntryAndAcceptsAMissingOne) {
+    TempDir config;
+    const auto file = platform::xdg::autostart_path(config.path(), kAppId);
+    EXPECT_TRUE(platform::xdg::remove_autostart(config.path(), kAppId));
+    ASSERT_TRUE(platform::xdg::write_autostart(config.path(), entry_for("/usr/bin/blinker")));
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_TRUE(platform::xdg::remove_autostart(config.path(), kAppId));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(platform::xdg::remove_autostart(config.path(), kAppId));
+}
+
+TEST(Autostart, RunningExecutableIsThisProgram) {
+    auto executable = platform::xdg::running_executable();
+    ASSERT_TRUE(executable);
+    EXPECT_TRUE(executable->is_absolute());
+    EXPECT_EQ(executable->filename(), "platform_tests");
+}
+
+}  // namespace
