@@ -1,0 +1,130 @@
+#include "platform/gtk/tray.h"
+
+#include <libdbusmenu-glib/server.h>
+#include <libdbusmenu-gtk/parser.h>
+
+#include <map>
+
+#include "platform/gtk/tray_sni.h"
+#include "platform/gtk/tray_xembed.h"
+
+namespace platform::gtk {
+namespace {
+
+constexpr const char* kMenuPath = "/MenuBar";
+constexpr const char* kItemIdKey = "blinker-tray-item";
+
+GdkPixbuf* decode_png(std::span<const std::uint8_t> png) {
+    g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (loader == nullptr || !gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) ||
+        !gdk_pixbuf_loader_close(loader, nullptr)) {
+        return nullptr;
+    }
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    return pixbuf ? GDK_PIXBUF(g_object_ref(pixbuf)) : nullptr;
+}
+
+// The menu is a GtkMenu: the XEmbed icon pops it up and libdbusmenu-gtk
+// mirrors it, relabels included, over com.canonical.dbusmenu.
+class GtkTray final : public Tray {
+public:
+    GtkTray(TrayOptions options, GdkPixbuf* icon)
+        : options_(std::move(options)), icon_(icon), menu_(GTK_MENU(gtk_menu_new())) {
+        g_object_ref_sink(menu_);
+        for (const auto& item : options_.items) {
+            GtkWidget* widget = gtk_menu_item_new_with_label(item.label.c_str());
+            g_object_set_data_full(G_OBJECT(widget), kItemIdKey, g_strdup(item.id.c_str()), g_free);
+            g_signal_connect(widget, "activate", G_CALLBACK(&GtkTray::on_item_activate), this);
+            gtk_menu_shell_append(GTK_MENU_SHELL(menu_), widget);
+            gtk_widget_show(widget);
+            items_[item.id] = GTK_MENU_ITEM(widget);
+        }
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (bus != nullptr) {
+            export_on(bus);
+            g_object_unref(bus);
+        }
+        if (!status_item_) {
+            show_fallback(true);
+        }
+    }
+
+    ~GtkTray() override {
+        status_item_.reset();
+        fallback_.reset();
+        if (menu_server_ != nullptr) {
+            g_object_unref(menu_server_);
+        }
+        for (auto& [id, item] : items_) {
+            g_signal_handlers_disconnect_by_data(item, this);
+        }
+        gtk_widget_destroy(GTK_WIDGET(menu_));
+        g_object_unref(menu_);
+        g_object_unref(icon_);
+    }
+
+    void set_label(const std::string& item_id, const std::string& label) override {
+        if (auto found = items_.find(item_id); found != items_.end()) {
+            gtk_menu_item_set_label(found->second, label.c_str());
+        }
+    }
+
+private:
+    void export_on(GDBusConnection* bus) {
+        menu_server_ = dbusmenu_server_new(kMenuPath);
+        DbusmenuMenuitem* root = dbusmenu_gtk_parse_menu_structure(GTK_WIDGET(menu_));
+        dbusmenu_server_set_root(menu_server_, root);
+        g_object_unref(root);
+        StatusNotifierItem::Callbacks callbacks;
+        callbacks.on_activate = [this] { activate(); };
+        callbacks.on_context_menu = [this](int, int) {
+            gtk_menu_popup_at_pointer(menu_, nullptr);
+        };
+        callbacks.on_registered = [this](bool registered) { show_fallback(!registered); };
+        status_item_ = StatusNotifierItem::create(
+            bus, {options_.id, options_.tooltip, icon_, kMenuPath}, std::move(callbacks));
+    }
+
+    void show_fallback(bool shown) {
+        if (!shown) {
+            fallback_.reset();
+        } else if (!fallback_) {
+            fallback_ = std::make_unique<XEmbedIcon>(icon_, options_.tooltip, menu_,
+                                                     [this] { activate(); });
+        }
+    }
+
+    void activate() {
+        if (options_.on_activate) {
+            options_.on_activate();
+        }
+    }
+
+    static void on_item_activate(GtkMenuItem* item, gpointer data) {
+        auto* self = static_cast<GtkTray*>(data);
+        const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), kItemIdKey));
+        if (self->options_.on_menu) {
+            self->options_.on_menu(id);
+        }
+    }
+
+    TrayOptions options_;
+    GdkPixbuf* icon_;
+    GtkMenu* menu_;
+    std::map<std::string, GtkMenuItem*> items_;
+    DbusmenuServer* menu_server_ = nullptr;
+    std::unique_ptr<StatusNotifierItem> status_item_;
+    std::unique_ptr<XEmbedIcon> fallback_;
+};
+
+}  // namespace
+
+std::unique_ptr<Tray> create_tray(TrayOptions options, std::span<const std::uint8_t> icon_png) {
+    GdkPixbuf* icon = decode_png(icon_png);
+    if (icon == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<GtkTray>(std::move(options), icon);
+}
+
+}  // namespace platform::gtk

@@ -1,0 +1,70 @@
+// The tray's StatusNotifierItem on the session bus and its registration with
+// the StatusNotifierWatcher.
+#pragma once
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gio.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform::gtk {
+
+class StatusNotifierItem {
+public:
+    struct Properties {
+        std::string id;
+        std::string title;
+        GdkPixbuf* icon = nullptr;  // not kept
+        std::string menu_path;      // dbusmenu object on the same connection
+    };
+    struct Callbacks {
+        std::function<void()> on_activate;                // primary click
+        std::function<void(int x, int y)> on_context_menu;  // host cannot show the menu
+        // true once a watcher accepted the item; false when there is none or
+        // it went away. Not called before the first answer.
+        std::function<void(bool)> on_registered;
+    };
+
+    // Exports the item on `connection` and keeps it registered with every
+    // watcher that appears. nullptr when the object cannot be exported.
+    static std::unique_ptr<StatusNotifierItem> create(GDBusConnection* connection,
+                                                      const Properties& properties,
+                                                      Callbacks callbacks);
+    ~StatusNotifierItem();
+    StatusNotifierItem(const StatusNotifierItem&) = delete;
+    StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
+
+    // The well-known bus name the item is registered under.
+    const std::string& bus_name() const { return bus_name_; }
+
+private:
+    StatusNotifierItem() = default;
+
+    static void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                               const gchar* method, GVariant* parameters,
+                               GDBusMethodInvocation* invocation, gpointer self);
+    static GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                     const gchar* name, GError** error, gpointer self);
+    static void on_name_acquired(GDBusConnection*, const gchar*, gpointer self);
+    static void on_name_lost(GDBusConnection*, const gchar*, gpointer self);
+    static void on_watcher_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
+    static void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer self);
+    static void on_register_reply(GObject* connection, GAsyncResult* result, gpointer self);
+    void report(bool registered);
+
+    GDBusConnection* connection_ = nullptr;
+    GCancellable* cancellable_ = nullptr;
+    GVariant* pixmaps_ = nullptr;
+    std::string id_;
+    std::string title_;
+    std::string menu_path_;
+    std::string bus_name_;
+    Callbacks callbacks_;
+    guint object_id_ = 0;
+    guint own_id_ = 0;
+    guint watch_id_ = 0;
+};
+
+}  // namespace platform::gtk

@@ -1,0 +1,55 @@
+#include "platform/gtk/tray_xembed.h"
+
+// GtkStatusIcon is deprecated, yet it is GTK's only XEmbed tray client.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+namespace platform::gtk {
+
+XEmbedIcon::XEmbedIcon(GdkPixbuf* icon, const std::string& tooltip, GtkMenu* menu,
+                       std::function<void()> on_activate)
+    : menu_(GTK_MENU(g_object_ref(menu))), on_activate_(std::move(on_activate)) {
+    GtkStatusIcon* status_icon = gtk_status_icon_new_from_pixbuf(icon);
+    status_icon_ = G_OBJECT(status_icon);
+    gtk_status_icon_set_tooltip_text(status_icon, tooltip.c_str());
+    gtk_status_icon_set_title(status_icon, tooltip.c_str());
+    g_signal_connect(status_icon, "button-press-event", G_CALLBACK(&XEmbedIcon::on_press), this);
+    g_signal_connect(status_icon, "button-release-event", G_CALLBACK(&XEmbedIcon::on_release),
+                     this);
+    g_signal_connect(status_icon, "popup-menu", G_CALLBACK(&XEmbedIcon::on_popup_menu), this);
+}
+
+XEmbedIcon::~XEmbedIcon() {
+    g_signal_handlers_disconnect_by_data(status_icon_, this);
+    gtk_status_icon_set_visible(GTK_STATUS_ICON(status_icon_), FALSE);
+    g_object_unref(status_icon_);
+    gtk_menu_popdown(menu_);
+    g_object_unref(menu_);
+}
+
+// Every press is taken here: GtkStatusIcon would activate on the press of
+// the left button, but the icon acts on its release.
+gboolean XEmbedIcon::on_press(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
+    auto* self = static_cast<XEmbedIcon*>(data);
+    if (event->type == GDK_BUTTON_PRESS &&
+        gdk_event_triggers_context_menu(reinterpret_cast<GdkEvent*>(event))) {
+        gtk_menu_popup_at_pointer(self->menu_, reinterpret_cast<GdkEvent*>(event));
+    }
+    return TRUE;
+}
+
+gboolean XEmbedIcon::on_release(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
+    auto* self = static_cast<XEmbedIcon*>(data);
+    if (event->button == GDK_BUTTON_PRIMARY && self->on_activate_) {
+        self->on_activate_();
+    }
+    return TRUE;
+}
+
+// The keyboard's menu key on a focused tray icon.
+void XEmbedIcon::on_popup_menu(GtkStatusIcon*, guint, guint, gpointer data) {
+    gtk_menu_popup_at_pointer(static_cast<XEmbedIcon*>(data)->menu_, nullptr);
+}
+
+}  // namespace platform::gtk
+
+G_GNUC_END_IGNORE_DEPRECATIONS

@@ -1,0 +1,32 @@
+// The tray's fallback where no StatusNotifierWatcher runs: an XEmbed status
+// icon in the X11 system tray.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+namespace platform::gtk {
+
+class XEmbedIcon {
+public:
+    // Shows `icon` with `tooltip`; a left button release calls `on_activate`,
+    // a right click pops up `menu`. Keeps references to `icon` and `menu`.
+    XEmbedIcon(GdkPixbuf* icon, const std::string& tooltip, GtkMenu* menu,
+               std::function<void()> on_activate);
+    ~XEmbedIcon();
+    XEmbedIcon(const XEmbedIcon&) = delete;
+    XEmbedIcon& operator=(const XEmbedIcon&) = delete;
+
+private:
+    static gboolean on_press(GtkStatusIcon*, GdkEventButton* event, gpointer self);
+    static gboolean on_release(GtkStatusIcon*, GdkEventButton* event, gpointer self);
+    static void on_popup_menu(GtkStatusIcon*, guint, guint, gpointer self);
+
+    GObject* status_icon_ = nullptr;  // GtkStatusIcon, deprecated in GTK 3
+    GtkMenu* menu_ = nullptr;
+    std::function<void()> on_activate_;
+};
+
+}  // namespace platform::gtk
