@@ -1,0 +1,204 @@
+#include "core/commands.h"
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "core/notify.h"
+#include "core/store.h"
+#include "core/windows.h"
+
+namespace commands {
+
+namespace {
+
+// The argument object of one call. Each accessor returns nullopt after
+// recording the first problem; a handler reads all its arguments before it
+// acts, and the call is rejected when any was bad.
+class Args {
+public:
+    Args(std::string_view command, const std::string& text) : command_(command) {
+        // Commands without arguments may be called with no object at all.
+        if (text.empty() || text == "null") {
+            doc_.value = models::Json::object();
+            return;
+        }
+        models::Parsed<models::JsonDocument> parsed = models::read_json(text);
+        if (!parsed) {
+            error_ = "command " + command_ + ": arguments are not valid JSON: " + parsed.error;
+        } else if (!parsed.value->value.is_object()) {
+            error_ = "command " + command_ + ": arguments must be a JSON object";
+        } else {
+            doc_ = std::move(*parsed.value);
+        }
+    }
+
+    const std::string& error() const { return error_; }
+
+    std::optional<models::Settings> settings(const std::string& name) {
+        return record<models::Settings>(name, models::settings_from_json);
+    }
+
+    std::optional<models::Reminder> reminder(const std::string& name) {
+        return record<models::Reminder>(name, models::reminder_from_json);
+    }
+
+    std::optional<bool> boolean(const std::string& name) {
+        const models::Json* v = find(name);
+        if (v == nullptr) {
+            return std::nullopt;
+        }
+        if (!v->is_boolean()) {
+            fail(name, "expected a boolean");
+            return std::nullopt;
+        }
+        return v->get<bool>();
+    }
+
+    std::optional<std::string> string(const std::string& name) {
+        const models::Json* v = find(name);
+        if (v == nullptr) {
+            return std::nullopt;
+        }
+        if (!v->is_string()) {
+            fail(name, "expected a string");
+            return std::nullopt;
+        }
+        return v->get<std::string>();
+    }
+
+    // Any JSON value, null included; only absence is an error.
+    std::optional<models::Json> any(const std::string& name) {
+        const models::Json* v = find(name);
+        return v == nullptr ? std::nullopt : std::optional<models::Json>(*v);
+    }
+
+private:
+    const models::Json* find(const std::string& name) {
+        if (!error_.empty()) {
+            return nullptr;
+        }
+        auto it = doc_.value.find(name);
+        if (it == doc_.value.end()) {
+            fail(name, "missing");
+            return nullptr;
+        }
+        return &*it;
+    }
+
+    template <typename T, typename Read>
+    std::optional<T> record(const std::string& name, Read read) {
+        if (find(name) == nullptr) {
+            return std::nullopt;
+        }
+        models::Parsed<T> parsed = read(doc_, "/" + name);
+        if (!parsed) {
+            fail(name, parsed.error);
+            return std::nullopt;
+        }
+        return std::move(parsed.value);
+    }
+
+    void fail(const std::string& name, const std::string& what) {
+        if (error_.empty()) {
+            error_ = "command " + command_ + ": invalid argument " + name + ": " + what;
+        }
+    }
+
+    std::string command_;
+    models::JsonDocument doc_;
+    std::string error_;
+};
+
+using Reply = platform::Reply;
+using Handler = std::function<void(AppHandle&, Args&, Reply&)>;
+
+void get_settings(AppHandle& app, Args&, Reply& reply) {
+    reply.resolve(models::settings_to_compact(app.state.settings()));
+}
+
+void save_settings(AppHandle& app, Args& args, Reply& reply) {
+    std::optional<models::Settings> settings = args.settings("settings");
+    if (!settings) {
+        return reply.reject(args.error());
+    }
+    app.state.replace_settings(*settings);
+    store::save(app.config_home, *settings);
+    apply_autostart(app.shell, settings->autostart);
+    app.state.with_sched([](SchedState& sched) { sched.next_due.clear(); });
+    reply.resolve("null");
+}
+
+void set_paused(AppHandle& app, Args& args, Reply& reply) {
+    std::optional<bool> paused = args.boolean("paused");
+    if (!paused) {
+        return reply.reject(args.error());
+    }
+    app.state.paused.store(*paused);
+    reply.resolve("null");
+}
+
+void get_paused(AppHandle& app, Args&, Reply& reply) {
+    reply.resolve(app.state.paused.load() ? "true" : "false");
+}
+
+void open_settings(AppHandle& app, Args&, Reply& reply) {
+    windows::show_settings_async(app);
+    reply.resolve("null");
+}
+
+void preview_reminder(AppHandle& app, Args& args, Reply& reply) {
+    std::optional<models::Reminder> reminder = args.reminder("reminder");
+    if (!reminder) {
+        return reply.reject(args.error());
+    }
+    notify::show_notification(app, *reminder);
+    reply.resolve("null");
+}
+
+void open_pos_editor(AppHandle& app, Args& args, Reply& reply) {
+    std::optional<models::Reminder> reminder = args.reminder("reminder");
+    std::optional<models::Json> area = args.any("area");
+    if (!reminder || !area) {
+        return reply.reject(args.error());
+    }
+    windows::open_pos_editor(app, *reminder, *area);
+    reply.resolve("null");
+}
+
+struct Command {
+    std::string_view name;
+    Handler run;
+};
+
+const Command kCommands[] = {
+    {"get_settings", get_settings},
+    {"save_settings", save_settings},
+    {"set_paused", set_paused},
+    {"get_paused", get_paused},
+    {"open_settings", open_settings},
+    {"preview_reminder", preview_reminder},
+    {"open_pos_editor", open_pos_editor},
+};
+
+}  // namespace
+
+void dispatch(AppHandle& app, const std::string& name, const std::string& args,
+              const std::shared_ptr<platform::Reply>& reply) {
+    for (const Command& command : kCommands) {
+        if (command.name == name) {
+            Args parsed(name, args);
+            if (!parsed.error().empty()) {
+                return reply->reject(parsed.error());
+            }
+            return command.run(app, parsed, *reply);
+        }
+    }
+    reply->reject("unknown command: " + name);
+}
+
+void apply_autostart(platform::Shell& shell, bool enabled) {
+    shell.set_login_item(enabled);
+}
+
+}  // namespace commands

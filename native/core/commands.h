@@ -1,0 +1,21 @@
+// The commands pages call: one table, JSON text in, JSON text out.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/handle.h"
+
+namespace commands {
+
+// Runs the command `name` with the JSON argument object `args` and answers
+// through `reply`. An unknown name, or a missing or ill-typed argument,
+// rejects with a text naming the command (and the argument) and runs
+// nothing. Main thread only.
+void dispatch(AppHandle& app, const std::string& name, const std::string& args,
+              const std::shared_ptr<platform::Reply>& reply);
+
+// Registers or removes the login item; failures are ignored. Main thread only.
+void apply_autostart(platform::Shell& shell, bool enabled);
+
+}  // namespace commands

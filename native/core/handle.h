@@ -1,0 +1,14 @@
+// The application handle: what command, tray and window code reaches.
+#pragma once
+
+#include <filesystem>
+
+#include "core/state.h"
+#include "platform/shell.h"
+
+struct AppHandle {
+    platform::Shell& shell;
+    AppState& state;
+    std::filesystem::path config_home;  // holds the settings folder
+    std::filesystem::path data_home;    // holds the application data folder
+};

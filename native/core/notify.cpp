@@ -1,0 +1,68 @@
+#include "core/notify.h"
+
+namespace notify {
+
+std::string toast_payload(const models::Reminder& reminder) {
+    try {
+        return models::reminder_to_compact(reminder);
+    } catch (const nlohmann::json::exception&) {
+        return "{}";
+    }
+}
+
+void show_notification(AppHandle& app, const models::Reminder& reminder) {
+    app.shell.post([&app, reminder] { render_notification(app, reminder); });
+}
+
+void render_notification(AppHandle& app, const models::Reminder& reminder) {
+    const std::string payload = toast_payload(reminder);
+    const bool image = reminder.style == "image";
+    const int width = image ? 340 : 520;
+    const int height = image ? 340 : 360;
+    const bool full = reminder.dim || !image;
+
+    platform::Window* window = app.shell.find_window("notify");
+    if (window == nullptr) {
+        platform::WindowOptions options;
+        options.label = "notify";
+        options.page = "index.html?view=notify";
+        options.title = "BLINKER";
+        options.size = {width, height};
+        options.visible = false;
+        options.transparent = true;
+        options.decorations = false;
+        options.resizable = false;
+        options.shadow = false;
+        options.always_on_top = true;
+        options.focused = false;
+        options.skip_taskbar = true;
+        options.init_script = "window.__PAYLOAD__ = " + payload + ";";
+        window = app.shell.create_window(options);
+        if (window == nullptr) {
+            return;
+        }
+        window->set_always_on_top(true);
+        position_notify(app, *window, full, width, height);
+        window->show();
+        return;
+    }
+    app.shell.emit("notify-payload", nlohmann::json(payload).dump());
+    position_notify(app, *window, full, width, height);
+    window->set_always_on_top(true);
+    window->show();
+}
+
+void position_notify(AppHandle& app, platform::Window& window, bool full, int width, int height) {
+    if (!full) {
+        window.set_size(width, height);
+        return;
+    }
+    std::optional<platform::Monitor> monitor = app.shell.primary_monitor();
+    if (!monitor || monitor->scale <= 0) {
+        return;
+    }
+    window.set_size(monitor->width / monitor->scale, monitor->height / monitor->scale);
+    window.set_position(monitor->x / monitor->scale, monitor->y / monitor->scale);
+}
+
+}  // namespace notify

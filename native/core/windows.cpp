@@ -1,0 +1,109 @@
+#include "core/windows.h"
+
+#include <algorithm>
+
+#include "core/notify.h"
+#include "core/tr.h"
+
+namespace windows {
+
+namespace {
+
+double number_or(const models::Json& area, const char* key, double fallback) {
+    if (!area.is_object()) {
+        return fallback;
+    }
+    auto it = area.find(key);
+    return it != area.end() && it->is_number() ? it->get<double>() : fallback;
+}
+
+// Window geometry is whole pixels; an absurd number from a page must not
+// overflow the conversion.
+int to_pixels(double value) {
+    return static_cast<int>(std::clamp(value, -100000.0, 100000.0));
+}
+
+std::string compact_or_empty_object(const models::Json& value) {
+    try {
+        return value.dump();
+    } catch (const nlohmann::json::exception&) {
+        return "{}";
+    }
+}
+
+}  // namespace
+
+void show_settings_async(AppHandle& app) {
+    app.shell.post([&app] { show_settings(app); });
+}
+
+void show_settings(AppHandle& app) {
+    if (platform::Window* existing = app.shell.find_window("settings")) {
+        existing->show();
+        existing->unminimize();
+        existing->focus();
+        return;
+    }
+    std::string language = app.state.with_settings([](const auto& s) { return s.language; });
+    platform::WindowOptions options;
+    options.label = "settings";
+    options.page = "index.html?view=settings";
+    options.title = tr(language, "winTitle");
+    options.size = {384, 428};
+    options.centered = true;
+    options.min_size = platform::Size{384, 390};
+    options.max_size = platform::Size{500, 1400};
+    options.visible = false;
+    options.decorations = false;
+    options.resizable = true;
+    app.shell.create_window(options);
+}
+
+void open_pos_editor(AppHandle& app, const models::Reminder& reminder, const models::Json& area) {
+    app.shell.post([&app, reminder, area] { build_pos_editor(app, reminder, area); });
+}
+
+void build_pos_editor(AppHandle& app, const models::Reminder& reminder, const models::Json& area) {
+    const std::string reminder_text = notify::toast_payload(reminder);
+    const std::string area_text = compact_or_empty_object(area);
+    const double x = number_or(area, "x", 0);
+    const double y = number_or(area, "y", 0);
+    const double w = number_or(area, "w", 800);
+    const double h = number_or(area, "h", 600);
+
+    if (platform::Window* existing = app.shell.find_window("posedit")) {
+        existing->set_size(w, h);
+        existing->set_position(x, y);
+        app.shell.emit("posedit-init",
+                       nlohmann::json("{\"reminder\":" + reminder_text + ",\"area\":" +
+                                      area_text + "}")
+                           .dump());
+        existing->set_always_on_top(true);
+        existing->show();
+        existing->focus();
+        return;
+    }
+    platform::WindowOptions options;
+    options.label = "posedit";
+    options.page = "index.html?view=posedit";
+    options.title = "위치 지정";
+    options.size = {to_pixels(w), to_pixels(h)};
+    options.x = to_pixels(x);
+    options.y = to_pixels(y);
+    options.transparent = true;
+    options.decorations = false;
+    options.resizable = false;
+    options.shadow = false;
+    options.always_on_top = true;
+    options.focused = true;
+    options.init_script =
+        "window.__POSEDIT__ = { reminder: " + reminder_text + ", area: " + area_text + " };";
+    platform::Window* window = app.shell.create_window(options);
+    if (window == nullptr) {
+        return;
+    }
+    window->set_always_on_top(true);
+    window->focus();
+}
+
+}  // namespace windows

@@ -1,0 +1,26 @@
+// The settings window: opened on demand, raised when it exists.
+#pragma once
+
+#include "core/handle.h"
+#include "core/models.h"
+
+namespace windows {
+
+// Queues show_settings on the main thread and returns at once; dropped when
+// the event loop has ended. Thread-safe.
+void show_settings_async(AppHandle& app);
+
+// Creates the hidden "settings" window (its page shows it after the first
+// paint), or shows, restores and focuses the existing one. Main thread only.
+void show_settings(AppHandle& app);
+
+// Queues build_pos_editor with copies of both and returns at once.
+// Thread-safe.
+void open_pos_editor(AppHandle& app, const models::Reminder& reminder, const models::Json& area);
+
+// Opens the "posedit" window over `area` (x, y, w, h in logical pixels;
+// missing or non-numeric members count as 0, 0, 800, 600), or moves the
+// open one and restarts its page with the new data. Main thread only.
+void build_pos_editor(AppHandle& app, const models::Reminder& reminder, const models::Json& area);
+
+}  // namespace windows

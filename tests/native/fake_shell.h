@@ -1,0 +1,250 @@
+// A platform backend for tests: records what the core asks of the desktop,
+// runs posted tasks only when the test says so, and answers dialogs from a
+// script.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/shell.h"
+
+class FakeShell;
+
+class FakeWindow : public platform::Window {
+public:
+    FakeWindow(FakeShell& shell, platform::WindowOptions options)
+        : shell_(shell), options_(std::move(options)) {}
+
+    const std::string& label() const override { return options_.label; }
+    void show() override { record("show"); }
+    void hide() override { record("hide"); }
+    void close() override;
+    void focus() override { record("focus"); }
+    void unminimize() override { record("unminimize"); }
+    void set_size(double width, double height) override {
+        record("size " + number(width) + "x" + number(height));
+    }
+    void set_position(double x, double y) override {
+        record("position " + number(x) + "," + number(y));
+    }
+    void set_always_on_top(bool on_top) override {
+        record(on_top ? "on-top" : "not-on-top");
+    }
+
+    const platform::WindowOptions& options() const { return options_; }
+
+private:
+    static std::string number(double v) {
+        std::string s = std::to_string(v);
+        s.erase(s.find_last_not_of('0') + 1);
+        if (s.back() == '.') {
+            s.pop_back();
+        }
+        return s;
+    }
+    void record(const std::string& op);
+
+    FakeShell& shell_;
+    platform::WindowOptions options_;
+};
+
+class FakeTray : public platform::Tray {
+public:
+    explicit FakeTray(platform::TrayOptions tray_options) : options(std::move(tray_options)) {}
+    void set_label(const std::string& item_id, const std::string& label) override {
+        labels[item_id] = label;
+    }
+    std::string label(const std::string& id) const {
+        auto it = labels.find(id);
+        if (it != labels.end()) {
+            return it->second;
+        }
+        for (const auto& item : options.items) {
+            if (item.id == id) {
+                return item.label;
+            }
+        }
+        return "";
+    }
+
+    platform::TrayOptions options;
+    std::map<std::string, std::string> labels;
+};
+
+class RecordingReply : public platform::Reply {
+public:
+    void resolve(std::string json) override {
+        ++answers;
+        result = std::move(json);
+    }
+    void reject(std::string message) override {
+        ++answers;
+        error = std::move(message);
+    }
+    bool resolved() const { return answers == 1 && error.empty(); }
+
+    int answers = 0;
+    std::string result;
+    std::string error;
+};
+
+class FakeShell : public platform::Shell {
+public:
+    platform::Window* create_window(const platform::WindowOptions& options) override {
+        log.push_back(options.label + ": create");
+        if (fail_window_creation) {
+            return nullptr;
+        }
+        windows.push_back(std::make_unique<FakeWindow>(*this, options));
+        return windows.back().get();
+    }
+
+    platform::Window* find_window(std::string_view label) override {
+        for (auto& w : windows) {
+            if (w->label() == label) {
+                return w.get();
+            }
+        }
+        return nullptr;
+    }
+
+    FakeWindow* window(std::string_view label) {
+        return static_cast<FakeWindow*>(find_window(label));
+    }
+
+    std::optional<platform::Monitor> primary_monitor() override { return monitor; }
+
+    bool post(std::function<void()> task) override {
+        std::lock_guard lock(mutex_);
+        posted_.push_back(std::move(task));
+        return true;
+    }
+
+    // Runs queued main-thread tasks, including those they queue.
+    int run_posted() {
+        int count = 0;
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::lock_guard lock(mutex_);
+                if (posted_.empty()) {
+                    return count;
+                }
+                task = std::move(posted_.front());
+                posted_.pop_front();
+            }
+            task();
+            ++count;
+        }
+    }
+
+    std::size_t posted_count() {
+        std::lock_guard lock(mutex_);
+        return posted_.size();
+    }
+
+    void emit(const std::string& event, const std::string& json_payload) override {
+        log.push_back("emit " + event);
+        events.emplace_back(event, json_payload);
+    }
+
+    void set_command_handler(platform::CommandHandler handler) override {
+        command_handler = std::move(handler);
+    }
+
+    std::unique_ptr<platform::Tray> create_tray(platform::TrayOptions options) override {
+        if (fail_tray) {
+            return nullptr;
+        }
+        auto made = std::make_unique<FakeTray>(std::move(options));
+        tray = made.get();
+        return made;
+    }
+
+    void open_file(std::optional<platform::FileFilter> filter, platform::PathCallback done) override {
+        dialogs.push_back({"open", std::move(filter), ""});
+        answer(std::move(done));
+    }
+    void save_file(std::optional<platform::FileFilter> filter, const std::string& proposed_name,
+                   platform::PathCallback done) override {
+        dialogs.push_back({"save", std::move(filter), proposed_name});
+        answer(std::move(done));
+    }
+    void message(const std::string& text) override { messages.push_back(text); }
+    void ask_yes_no(const std::string& text, std::function<void(bool)> done) override {
+        messages.push_back(text);
+        done(yes_no_answer);
+    }
+
+    bool set_login_item(bool enabled) override {
+        login_item_calls.push_back(enabled);
+        return login_item_works;
+    }
+
+    std::filesystem::path config_home() override { return config; }
+    std::filesystem::path data_home() override { return data; }
+
+    void set_exit_filter(std::function<bool()> allow) override { exit_filter = std::move(allow); }
+    void request_exit(int status) override {
+        exit_requests.push_back(status);
+        if (exit_filter && exit_filter()) {
+            exited_with = status;
+        }
+    }
+
+    struct Dialog {
+        std::string kind;
+        std::optional<platform::FileFilter> filter;
+        std::string proposed_name;
+    };
+
+    std::vector<std::string> log;  // "<label>: <op>" and "emit <event>", in order
+    std::vector<std::unique_ptr<FakeWindow>> windows;
+    std::vector<std::pair<std::string, std::string>> events;
+    std::optional<platform::Monitor> monitor = platform::Monitor{0, 0, 1920, 1080, 1.0};
+    platform::CommandHandler command_handler;
+    FakeTray* tray = nullptr;
+    std::vector<Dialog> dialogs;
+    std::deque<std::optional<std::filesystem::path>> dialog_answers;  // next answers, in order
+    bool yes_no_answer = false;
+    std::vector<std::string> messages;
+    std::vector<bool> login_item_calls;
+    bool login_item_works = true;
+    std::filesystem::path config;
+    std::filesystem::path data;
+    std::function<bool()> exit_filter;
+    std::vector<int> exit_requests;
+    std::optional<int> exited_with;
+    bool fail_window_creation = false;
+    bool fail_tray = false;
+
+private:
+    void answer(platform::PathCallback done) {
+        std::optional<std::filesystem::path> path;
+        if (!dialog_answers.empty()) {
+            path = dialog_answers.front();
+            dialog_answers.pop_front();
+        }
+        done(path);
+    }
+
+    std::mutex mutex_;
+    std::deque<std::function<void()>> posted_;
+};
+
+inline void FakeWindow::record(const std::string& op) { shell_.log.push_back(label() + ": " + op); }
+
+inline void FakeWindow::close() {
+    record("close");
+    auto& all = shell_.windows;
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        if (it->get() == this) {
+            all.erase(it);
+            return;
+        }
+    }
+}

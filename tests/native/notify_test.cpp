@@ -1,0 +1,106 @@
+#include "core/notify.h"
+
+#include <gtest/gtest.h>
+
+#include "app_fixture.h"
+
+namespace {
+
+struct NotifyTest : ::testing::Test {
+    models::Reminder reminder(const std::string& style = "image", bool dim = false) {
+        models::Reminder r = models::Reminder::make_new();
+        r.style = style;
+        r.dim = dim;
+        r.extra["msgAlign"] = "tr";
+        return r;
+    }
+
+    void toast(const models::Reminder& r) {
+        notify::show_notification(f.app, r);
+        f.shell.run_posted();
+    }
+
+    AppFixture f;
+};
+
+}  // namespace
+
+TEST_F(NotifyTest, FirstToastCreatesTheWindowWithThePayloadScript) {
+    models::Reminder r = reminder();
+    toast(r);
+    FakeWindow* w = f.shell.window("notify");
+    ASSERT_NE(w, nullptr);
+    const auto& o = w->options();
+    EXPECT_EQ(o.page, "index.html?view=notify");
+    EXPECT_EQ(o.title, "BLINKER");
+    EXPECT_EQ(o.size.width, 340);
+    EXPECT_EQ(o.size.height, 340);
+    EXPECT_TRUE(o.transparent && o.always_on_top && o.skip_taskbar);
+    EXPECT_FALSE(o.decorations || o.resizable || o.shadow || o.focused);
+    EXPECT_EQ(o.init_script, "window.__PAYLOAD__ = " + models::reminder_to_compact(r) + ";");
+    EXPECT_NE(o.init_script.find(R"("dim":false,"msgAlign":"tr"})"), std::string::npos);
+    EXPECT_EQ(f.shell.log, (std::vector<std::string>{"notify: create", "notify: on-top",
+                                                     "notify: size 340x340", "notify: show"}));
+}
+
+TEST_F(NotifyTest, LaterToastsReuseTheWindowThroughTheEvent) {
+    toast(reminder());
+    f.shell.log.clear();
+    models::Reminder second = reminder();
+    second.message = "두 번째";
+    toast(second);
+    EXPECT_EQ(f.shell.windows.size(), 1u);
+    EXPECT_EQ(f.shell.log, (std::vector<std::string>{"emit notify-payload", "notify: size 340x340",
+                                                     "notify: on-top", "notify: show"}));
+    ASSERT_EQ(f.shell.events.size(), 1u);
+    EXPECT_EQ(models::Json::parse(f.shell.events[0].second).get<std::string>(),
+              models::reminder_to_compact(second));
+}
+
+TEST_F(NotifyTest, FullModeCoversThePrimaryMonitorInLogicalPixels) {
+    f.shell.monitor = platform::Monitor{0, 0, 2880, 1800, 2.0};
+    toast(reminder("image", true));
+    EXPECT_EQ(f.shell.window("notify")->options().size.width, 340);
+    EXPECT_EQ(f.shell.log, (std::vector<std::string>{"notify: create", "notify: on-top",
+                                                     "notify: size 1440x900",
+                                                     "notify: position 0,0", "notify: show"}));
+}
+
+TEST_F(NotifyTest, AnyOtherStyleIsFullModeWithTheLargerCreationSize) {
+    f.shell.monitor = platform::Monitor{1920, 0, 2560, 1440, 1.0};
+    toast(reminder("card"));
+    const auto& o = f.shell.window("notify")->options();
+    EXPECT_EQ(o.size.width, 520);
+    EXPECT_EQ(o.size.height, 360);
+    EXPECT_EQ(f.shell.log[2], "notify: size 2560x1440");
+    EXPECT_EQ(f.shell.log[3], "notify: position 1920,0");
+}
+
+TEST_F(NotifyTest, WithoutAPrimaryMonitorTheToastIsStillShown) {
+    f.shell.monitor.reset();
+    toast(reminder("image", true));
+    EXPECT_EQ(f.shell.log, (std::vector<std::string>{"notify: create", "notify: on-top",
+                                                     "notify: show"}));
+}
+
+TEST_F(NotifyTest, NoWindowWorkHappensInsideTheCall) {
+    notify::show_notification(f.app, reminder());
+    EXPECT_TRUE(f.shell.log.empty());
+    EXPECT_EQ(f.shell.posted_count(), 1u);
+}
+
+TEST_F(NotifyTest, AFailedCreationShowsNothingAndTheNextToastRetries) {
+    f.shell.fail_window_creation = true;
+    toast(reminder());
+    EXPECT_EQ(f.shell.log, std::vector<std::string>{"notify: create"});
+    f.shell.fail_window_creation = false;
+    toast(reminder());
+    EXPECT_NE(f.shell.window("notify"), nullptr);
+    EXPECT_TRUE(f.shell.events.empty());
+}
+
+TEST_F(NotifyTest, APayloadThatCannotBeSerialisedIsAnEmptyObject) {
+    models::Reminder r = reminder();
+    r.name = "\xff";
+    EXPECT_EQ(notify::toast_payload(r), "{}");
+}

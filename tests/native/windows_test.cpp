@@ -1,0 +1,123 @@
+#include "core/windows.h"
+
+#include <gtest/gtest.h>
+
+#include "app_fixture.h"
+
+namespace {
+
+struct WindowsTest : ::testing::Test {
+    AppFixture f;
+
+    void open_editor(const std::string& area_json) {
+        models::Reminder r = models::Reminder::make_new();
+        r.extra["posX"] = 0.25;
+        windows::open_pos_editor(f.app, r, models::Json::parse(area_json));
+        f.shell.run_posted();
+    }
+};
+
+}  // namespace
+
+TEST_F(WindowsTest, SettingsWindowIsCreatedHiddenCentredWithItsLimits) {
+    windows::show_settings(f.app);
+    FakeWindow* w = f.shell.window("settings");
+    ASSERT_NE(w, nullptr);
+    const auto& o = w->options();
+    EXPECT_EQ(o.page, "index.html?view=settings");
+    EXPECT_EQ(o.size.width, 384);
+    EXPECT_EQ(o.size.height, 428);
+    EXPECT_TRUE(o.centered);
+    EXPECT_EQ(o.min_size->width, 384);
+    EXPECT_EQ(o.min_size->height, 390);
+    EXPECT_EQ(o.max_size->width, 500);
+    EXPECT_EQ(o.max_size->height, 1400);
+    EXPECT_FALSE(o.visible);
+    EXPECT_FALSE(o.decorations);
+    EXPECT_TRUE(o.resizable);
+    EXPECT_FALSE(o.always_on_top);
+    EXPECT_FALSE(o.transparent);
+}
+
+TEST_F(WindowsTest, SettingsWindowTitleFollowsTheLanguageAtCreation) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"en", "BLINKER — Health Reminder"}, {"ko", "BLINKER — 건강 알림"},
+        {"", "BLINKER — 건강 알림"},         {"en-US", "BLINKER — 건강 알림"}};
+    for (const auto& [language, title] : cases) {
+        models::Settings s;
+        s.language = language;
+        f.state.replace_settings(s);
+        windows::show_settings(f.app);
+        EXPECT_EQ(f.shell.window("settings")->options().title, title);
+        f.shell.window("settings")->close();
+    }
+}
+
+TEST_F(WindowsTest, TwoTriggersMakeOneWindowTheSecondRaisesIt) {
+    windows::show_settings_async(f.app);
+    windows::show_settings_async(f.app);
+    EXPECT_TRUE(f.shell.log.empty());
+    EXPECT_EQ(f.shell.run_posted(), 2);
+    EXPECT_EQ(f.shell.log, (std::vector<std::string>{"settings: create", "settings: show",
+                                                     "settings: unminimize", "settings: focus"}));
+}
+
+TEST_F(WindowsTest, AFailedCreationIsRetriedByTheNextTrigger) {
+    f.shell.fail_window_creation = true;
+    windows::show_settings(f.app);
+    f.shell.fail_window_creation = false;
+    windows::show_settings(f.app);
+    EXPECT_NE(f.shell.window("settings"), nullptr);
+}
+
+TEST_F(WindowsTest, PositionEditorTakesItsGeometryFromTheArea) {
+    struct Case {
+        const char* area;
+        int x, y, w, h;
+    };
+    const Case cases[] = {
+        {R"({"x":0,"y":25,"w":1440,"h":875})", 0, 25, 1440, 875},
+        {"null", 0, 0, 800, 600},
+        {R"({"x":10,"w":"1440","h":700.5})", 10, 0, 800, 700},
+        {R"({"x":1e300,"y":-1e300})", 100000, -100000, 800, 600},
+    };
+    for (const Case& c : cases) {
+        open_editor(c.area);
+        FakeWindow* w = f.shell.window("posedit");
+        ASSERT_NE(w, nullptr) << c.area;
+        const auto& o = w->options();
+        EXPECT_EQ(o.x, c.x) << c.area;
+        EXPECT_EQ(o.y, c.y) << c.area;
+        EXPECT_EQ(o.size.width, c.w) << c.area;
+        EXPECT_EQ(o.size.height, c.h) << c.area;
+        w->close();
+    }
+}
+
+TEST_F(WindowsTest, PositionEditorIsFocusedOnTopAndCarriesTheReminderAndArea) {
+    open_editor(R"({"x":0,"y":25,"w":1440,"h":875})");
+    const auto& o = f.shell.window("posedit")->options();
+    EXPECT_EQ(o.title, "위치 지정");
+    EXPECT_EQ(o.page, "index.html?view=posedit");
+    EXPECT_TRUE(o.transparent && o.always_on_top && o.focused);
+    EXPECT_FALSE(o.decorations || o.resizable || o.shadow);
+    EXPECT_EQ(o.init_script.rfind("window.__POSEDIT__ = { reminder: {\"id\":", 0), 0u);
+    EXPECT_NE(o.init_script.find(R"("posX":0.25}, area: {"h":875,"w":1440,"x":0,"y":25} };)"),
+              std::string::npos)
+        << o.init_script;
+}
+
+TEST_F(WindowsTest, ASecondEditorRequestMovesTheOpenOneAndRestartsItsPage) {
+    open_editor(R"({"x":0,"y":0,"w":800,"h":600})");
+    f.shell.log.clear();
+    open_editor(R"({"x":5,"y":6,"w":700,"h":500})");
+    EXPECT_EQ(f.shell.windows.size(), 1u);
+    EXPECT_EQ(f.shell.log,
+              (std::vector<std::string>{"posedit: size 700x500", "posedit: position 5,6",
+                                        "emit posedit-init", "posedit: on-top", "posedit: show",
+                                        "posedit: focus"}));
+    const std::string payload = models::Json::parse(f.shell.events.back().second);
+    const auto parsed = models::Json::parse(payload);
+    EXPECT_EQ(parsed["area"]["w"], 700);
+    EXPECT_EQ(parsed["reminder"]["posX"], 0.25);
+}
