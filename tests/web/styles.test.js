@@ -1,0 +1,151 @@
+// The stylesheet (web/styles.css) against the theme tables, the shipped fonts and the
+// toast's animation and stacking contract.
+
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import { JSDOM } from "jsdom";
+import { FONTS, THEME_ACCENT, THEME_CARD, THEMES } from "../../web/theme/constants.js";
+
+const WEB = new URL("../../web/", import.meta.url);
+const css = readFileSync(new URL("styles.css", WEB), "utf8");
+const { document } = new JSDOM(`<style>${css}</style>`).window;
+const rules = [...document.styleSheets[0].cssRules];
+
+// Top-level style rules by single selector; a selector list registers each of its parts.
+const bySelector = new Map();
+for (const rule of rules) {
+  if (!rule.selectorText) continue;
+  for (const sel of rule.selectorText.split(",")) {
+    const key = sel.trim().replace(/\s+/g, " ");
+    bySelector.set(key, [...(bySelector.get(key) ?? []), rule.style]);
+  }
+}
+function prop(selector, name) {
+  const styles = bySelector.get(selector);
+  assert.ok(styles, `no rule for ${selector}`);
+  const values = styles.map((s) => s.getPropertyValue(name)).filter(Boolean);
+  return values.at(-1);
+}
+
+const PALETTE = [
+  "--bg",
+  "--card",
+  "--sep",
+  "--ink",
+  "--muted",
+  "--accent",
+  "--accent-press",
+  "--soft",
+  "--field",
+  "--danger",
+  "--toggle-off",
+  "--on-accent",
+];
+
+test("every theme has its palette, agreeing with the engine's accent and card tables", () => {
+  for (const theme of THEMES) {
+    const selector = theme === "white" ? ":root" : `[data-theme="${theme}"]`;
+    const [style] = bySelector.get(selector) ?? [];
+    assert.ok(style, `no palette for ${theme}`);
+    const defined = PALETTE.filter((p) => style.getPropertyValue(p));
+    // Only white (the root) and black define --danger; the others inherit white's.
+    const expected = theme === "white" || theme === "black" ? PALETTE : PALETTE.filter((p) => p !== "--danger");
+    assert.deepEqual(defined, expected, theme);
+    assert.equal(style.getPropertyValue("--accent").trim(), THEME_ACCENT[theme], `${theme} accent`);
+    assert.equal(style.getPropertyValue("--card").trim(), THEME_CARD[theme], `${theme} card`);
+  }
+  assert.equal(prop('[data-theme="lemon"]', "--on-accent").trim(), "#3a2f00");
+  assert.equal(prop(".btn.primary", "color"), "var(--on-accent)");
+});
+
+test("the six shipped fonts have face rules that swap in", () => {
+  // Read from the text: the DOM's style parser drops the src and font-display descriptors.
+  const faces = [...css.matchAll(/@font-face\s*\{([^}]*)\}/g)].map(([, body]) => ({
+    family: body.match(/font-family:\s*"([^"]+)"/)?.[1],
+    file: body.match(/src:\s*url\("([^"]+)"\)\s*format\("truetype"\)/)?.[1],
+    swap: /font-display:\s*swap\s*;/.test(body),
+  }));
+  const families = faces.map((f) => f.family);
+  assert.deepEqual(families.sort(), [...FONTS.map((f) => f.id), "LotteriaChab"].sort());
+  for (const face of faces) {
+    assert.ok(face.swap, `${face.family} swaps`);
+    assert.ok(face.file && existsSync(new URL(face.file, WEB)), `${face.family}: ${face.file} is shipped`);
+  }
+});
+
+test("the toast animations move with translate and scale, never transform", () => {
+  const cases = [
+    // [classes, keyframes, duration, timing, from, to]
+    [".toast.fx-pop.anim-in", "toast-fx-pop-in", "250ms", "cubic-bezier(0.2, 0.75, 0.3, 1)",
+      { opacity: "0", scale: "0.85" }, { opacity: "1", scale: "1" }],
+    [".toast.fx-pop.anim-out", "toast-fx-pop-out", "180ms", "ease-in",
+      { opacity: "1", scale: "1" }, { opacity: "0", scale: "0.92" }],
+    [".toast.fx-blinker.anim-in", "toast-fx-blinker-in", "340ms", "cubic-bezier(0.1, 0.9, 0.2, 1)",
+      { opacity: "0", translate: "0 110%" }, { opacity: "1", translate: "0 0" }],
+    [".toast.fx-blinker.anim-out", "toast-fx-blinker-out", "180ms", "cubic-bezier(0.4, 0, 0.9, 0.4)",
+      { opacity: "1", translate: "0 0" }, { opacity: "0", translate: "0 110%" }],
+  ];
+  for (const [selector, name, duration, timing, from, to] of cases) {
+    assert.equal(prop(selector, "animation"), `${name} ${duration} ${timing} both`, selector);
+    const frames = rules.find((r) => r.constructor.name === "CSSKeyframesRule" && r.name === name);
+    assert.ok(frames, name);
+    assert.doesNotMatch(frames.cssText, /transform/, name);
+    const [first, last] = [frames.cssRules[0], frames.cssRules[frames.cssRules.length - 1]];
+    for (const [frame, expected] of [[first, from], [last, to]]) {
+      for (const [p, v] of Object.entries(expected)) {
+        assert.equal(frame.style.getPropertyValue(p), v, `${name} ${frame.keyText} ${p}`);
+      }
+    }
+  }
+
+  const reduced = rules.find((r) => r.media?.mediaText === "(prefers-reduced-motion: reduce)");
+  assert.ok(reduced, "a reduced-motion block");
+  const off = [...reduced.cssRules].find((r) => /\.toast\.anim-in/.test(r.selectorText) && /\.toast\.anim-out/.test(r.selectorText));
+  assert.ok(off);
+  assert.deepEqual(
+    ["animation", "opacity", "translate", "scale"].map((p) => off.style.getPropertyValue(p)),
+    ["none", "1", "none", "none"],
+  );
+});
+
+test("layers stack in the agreed order", () => {
+  const layers = [
+    [".emoji-pop", 60],
+    [".backdrop", 50],
+    [".resize-grip", 40],
+    [".titlebar", 30],
+    [".hdr", 20],
+    [".posedit-panel", 10],
+    [".posedit-handle", 5],
+    [".pe-pop", 5],
+    [".toast-pill", 2],
+    [".settings-body::before", -1],
+  ];
+  for (const [selector, z] of layers) {
+    assert.equal(prop(selector, "z-index"), String(z), selector);
+  }
+});
+
+test("the toast page's classes keep the page transparent and the backdrop dim", () => {
+  const cases = [
+    [".notify-body", "background", "transparent"],
+    [".notify-body.overlay", "background", "transparent"],
+    [".notify-body", "cursor", "pointer"],
+    [".overlay-dim", "position", "fixed"],
+    [".overlay-dim", "background", "rgba(20, 18, 16, 0.55)"],
+    [".toast", "position", "absolute"],
+    [".toast-img", "border-radius", "18px"],
+    [".toast-img", "object-fit", "fill"],
+    [".toast-pill", "pointer-events", "none"],
+    [".toast-pill", "white-space", "nowrap"],
+    [".toast-pill.bg-white", "color", "#5a3b22"],
+    [".toast-pill.bg-black", "color", "#fff8ef"],
+    [".toast-pill.bg-none", "padding", "0px"],
+  ];
+  for (const [selector, name, value] of cases) {
+    const parsed = document.createElement("div");
+    parsed.style.setProperty(name, value);
+    assert.equal(prop(selector, name), parsed.style.getPropertyValue(name), `${selector} ${name}`);
+  }
+});
