@@ -144,8 +144,15 @@ void write_source(const fs::path& file, const fs::path& blob, const std::string&
         out << "    {\"\", \"\", 0u, 0u, 0u},\n";
     }
     out << "};\n"
-        << "}  // namespace\n\n"
-        << "const platform::assets::Table& " << function << "() {\n"
+        << "}  // namespace\n\n";
+    // Declared here too, so that a function no header declares can be defined.
+    const std::size_t split = function.rfind("::");
+    if (split != std::string::npos) {
+        out << "namespace " << function.substr(0, split) << " {\n"
+            << "const platform::assets::Table& " << function.substr(split + 2) << "();\n"
+            << "}\n\n";
+    }
+    out << "const platform::assets::Table& " << function << "() {\n"
         << "    static const platform::assets::Table table(\n"
         << "        std::span(entries, " << packed.size() << "u),\n"
         << "        std::span(" << symbol << "_blob, static_cast<std::size_t>(" << symbol

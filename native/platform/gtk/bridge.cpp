@@ -1,0 +1,135 @@
+#include "platform/gtk/bridge.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <map>
+
+#include "platform/assets/assets.h"
+
+namespace platform::gtk {
+const assets::Table& page_scripts();
+}
+
+namespace platform::gtk::bridge {
+namespace {
+
+using nlohmann::json;
+
+const std::string* string_member(const json& message, const char* key) {
+    const auto it = message.find(key);
+    return it != message.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+}
+
+std::optional<double> number_member(const json& message, const char* key) {
+    const auto it = message.find(key);
+    if (it == message.end() || !it->is_number() || !std::isfinite(it->get<double>())) {
+        return std::nullopt;
+    }
+    return it->get<double>();
+}
+
+std::variant<Message, std::string> parse_window_call(const json& message) {
+    static const std::map<std::string, Action> actions = {
+        {"show", Action::show},
+        {"hide", Action::hide},
+        {"close", Action::close},
+        {"minimize", Action::minimize},
+        {"startDragging", Action::start_dragging},
+        {"setSize", Action::set_size},
+        {"setPosition", Action::set_position},
+        {"setAlwaysOnTop", Action::set_always_on_top},
+        {"innerSize", Action::inner_size},
+        {"scaleFactor", Action::scale_factor},
+    };
+    const std::string* name = string_member(message, "action");
+    const auto found = name ? actions.find(*name) : actions.end();
+    if (found == actions.end()) {
+        return std::string("unknown window operation");
+    }
+    WindowCall call{found->second};
+    switch (call.action) {
+        case Action::set_size: {
+            const auto width = number_member(message, "width");
+            const auto height = number_member(message, "height");
+            if (!width || !height || *width < 0 || *height < 0) {
+                return std::string("setSize needs a LogicalSize with a width and a height");
+            }
+            call.x = *width;
+            call.y = *height;
+            break;
+        }
+        case Action::set_position: {
+            const auto x = number_member(message, "x");
+            const auto y = number_member(message, "y");
+            if (!x || !y) {
+                return std::string("setPosition needs a LogicalPosition with an x and a y");
+            }
+            call.x = *x;
+            call.y = *y;
+            break;
+        }
+        case Action::set_always_on_top: {
+            const auto it = message.find("value");
+            if (it == message.end() || !it->is_boolean()) {
+                return std::string("setAlwaysOnTop needs a boolean");
+            }
+            call.on_top = it->get<bool>();
+            break;
+        }
+        default:
+            break;
+    }
+    return Message{call};
+}
+
+}  // namespace
+
+std::variant<Message, std::string> parse(std::string_view text) {
+    const json message = json::parse(text, nullptr, false);
+    if (!message.is_object()) {
+        return std::string("malformed bridge message");
+    }
+    const std::string* op = string_member(message, "op");
+    if (op && *op == "invoke") {
+        const std::string* name = string_member(message, "name");
+        const std::string* args = string_member(message, "args");
+        if (!name || !args || !json::accept(*args)) {
+            return std::string("malformed command call");
+        }
+        return Message{Invoke{*name, *args}};
+    }
+    if (op && *op == "emit") {
+        const std::string* event = string_member(message, "event");
+        const std::string* payload = string_member(message, "payload");
+        if (!event || !payload || !json::accept(*payload)) {
+            return std::string("malformed event");
+        }
+        return Message{Emit{*event, *payload}};
+    }
+    if (op && *op == "window") {
+        return parse_window_call(message);
+    }
+    return std::string("malformed bridge message");
+}
+
+std::string start_script(std::string_view label, std::string_view init_script) {
+    const assets::Table& scripts = page_scripts();
+    const assets::Entry* entry = scripts.find("/shell_object.js");
+    const std::optional<std::string> shell_object = entry ? scripts.read(*entry) : std::nullopt;
+    // The shell object script is one function expression taking the label.
+    std::string script = shell_object.value_or("(function () {})");
+    script += "(" + json(std::string(label)).dump(-1, ' ', false, json::error_handler_t::replace) + ");\n";
+    script += init_script;
+    return script;
+}
+
+std::optional<std::string> dispatch_script(std::string_view event, std::string_view json_payload) {
+    if (!json::accept(json_payload)) {
+        return std::nullopt;
+    }
+    return "window.__BLINKER__ && window.__BLINKER__.__dispatch(" +
+           json(std::string(event)).dump(-1, ' ', false, json::error_handler_t::replace) + ", " + std::string(json_payload) + ");";
+}
+
+}  // namespace platform::gtk::bridge

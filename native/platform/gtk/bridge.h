@@ -1,0 +1,63 @@
+// The native half of the page bridge. Pages post JSON text through one
+// message handler (see page/shell_object.js); this reads those messages and
+// writes the scripts that set the shell object up and deliver events.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace platform::gtk::bridge {
+
+// Name of the message handler the page posts to.
+inline constexpr const char* kHandlerName = "blinker";
+
+// Event delivered to one page only, after its window's content size changed;
+// the payload is { width, height } in physical pixels.
+inline constexpr std::string_view kResizedEvent = "blinker://resized";
+
+struct Invoke {
+    std::string name;
+    std::string args;  // JSON text
+};
+
+struct Emit {
+    std::string event;
+    std::string payload;  // JSON text
+};
+
+enum class Action {
+    show,
+    hide,
+    close,
+    minimize,
+    start_dragging,
+    set_size,
+    set_position,
+    set_always_on_top,
+    inner_size,
+    scale_factor,
+};
+
+struct WindowCall {
+    Action action;
+    double x = 0;  // width for set_size
+    double y = 0;  // height for set_size
+    bool on_top = false;
+};
+
+using Message = std::variant<Invoke, Emit, WindowCall>;
+
+// A page message, or the text the page's promise is rejected with.
+std::variant<Message, std::string> parse(std::string_view text);
+
+// The document-start script of a view: the shell object for the window
+// `label`, then the window's own initialization script.
+std::string start_script(std::string_view label, std::string_view init_script);
+
+// A script delivering `event` to the page's listeners. nullopt when
+// `json_payload` is not JSON text, so nothing else can reach the page's code.
+std::optional<std::string> dispatch_script(std::string_view event, std::string_view json_payload);
+
+}  // namespace platform::gtk::bridge

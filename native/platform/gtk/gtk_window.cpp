@@ -1,0 +1,272 @@
+#include "platform/gtk/gtk_window.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gtk/app_urls.h"
+#include "platform/gtk/gtk_shell.h"
+#include "platform/gtk/x11_time.h"
+
+namespace platform::gtk {
+namespace {
+
+int to_pixels(double logical) {
+    return static_cast<int>(std::clamp(std::lround(logical), 1L, 32767L));
+}
+
+int to_coordinate(double logical) {
+    return static_cast<int>(std::clamp(std::lround(logical), -32768L, 32767L));
+}
+
+}  // namespace
+
+GtkShellWindow::GtkShellWindow(GtkShell& shell, WebEngine& engine, const WindowOptions& options)
+    : shell_(shell),
+      label_(options.label),
+      resizable_(options.resizable),
+      window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
+    GtkWindow* window = GTK_WINDOW(window_);
+    gtk_window_set_title(window, options.title.c_str());
+    if (options.transparent) {
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) {
+            gtk_widget_set_visual(window_, visual);
+        }
+        gtk_widget_set_app_paintable(window_, TRUE);
+    }
+    gtk_window_set_decorated(window, options.decorations);
+    gtk_window_set_resizable(window, options.resizable);
+    const int width = to_pixels(options.size.width);
+    const int height = to_pixels(options.size.height);
+    // A window the user cannot resize ignores its default size.
+    if (options.resizable) {
+        gtk_window_set_default_size(window, width, height);
+    } else {
+        gtk_widget_set_size_request(window_, width, height);
+    }
+    GdkGeometry geometry{};
+    int hints = 0;
+    if (options.min_size) {
+        geometry.min_width = to_pixels(options.min_size->width);
+        geometry.min_height = to_pixels(options.min_size->height);
+        hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (options.max_size) {
+        geometry.max_width = to_pixels(options.max_size->width);
+        geometry.max_height = to_pixels(options.max_size->height);
+        hints |= GDK_HINT_MAX_SIZE;
+    }
+    if (hints != 0) {
+        gtk_window_set_geometry_hints(window, nullptr, &geometry,
+                                      static_cast<GdkWindowHints>(hints));
+    }
+    if (options.x && options.y) {
+        gtk_window_move(window, to_coordinate(*options.x), to_coordinate(*options.y));
+    } else if (options.centered) {
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    }
+    gtk_window_set_keep_above(window, options.always_on_top);
+    gtk_window_set_skip_taskbar_hint(window, options.skip_taskbar);
+    gtk_window_set_skip_pager_hint(window, options.skip_taskbar);
+    if (!options.focused) {
+        gtk_window_set_accept_focus(window, FALSE);
+        gtk_window_set_focus_on_map(window, FALSE);
+    }
+
+    WebViewOptions view_options;
+    view_options.start_script = bridge::start_script(label_, options.init_script);
+    view_options.transparent = options.transparent;
+    view_options.focusable = options.focused;
+    view_ = engine.create_view(view_options, *this);
+    GtkWidget* view = view_->widget();
+    gtk_container_add(GTK_CONTAINER(window_), view);
+    gtk_widget_show(view);
+
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), this);
+    g_signal_connect(view, "button-release-event", G_CALLBACK(on_button), this);
+    g_signal_connect(view, "size-allocate", G_CALLBACK(on_allocate), this);
+
+    view_->load(app_page_uri(options.page));
+    if (options.visible) {
+        show();
+    }
+}
+
+GtkShellWindow::~GtkShellWindow() {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    g_signal_handlers_disconnect_by_data(view_->widget(), this);
+    view_.reset();
+    gtk_widget_destroy(window_);
+}
+
+void GtkShellWindow::show() {
+    gtk_widget_show(window_);
+}
+
+void GtkShellWindow::hide() {
+    gtk_widget_hide(window_);
+}
+
+void GtkShellWindow::close() {
+    shell_.close_window(*this);
+}
+
+void GtkShellWindow::focus() {
+    gtk_window_present_with_time(GTK_WINDOW(window_), x11_server_time(window_));
+}
+
+void GtkShellWindow::unminimize() {
+    gtk_window_deiconify(GTK_WINDOW(window_));
+}
+
+void GtkShellWindow::minimize() {
+    gtk_window_iconify(GTK_WINDOW(window_));
+}
+
+void GtkShellWindow::set_size(double width, double height) {
+    const int w = to_pixels(width);
+    const int h = to_pixels(height);
+    if (!resizable_) {
+        gtk_widget_set_size_request(window_, w, h);
+    }
+    gtk_window_resize(GTK_WINDOW(window_), w, h);
+}
+
+void GtkShellWindow::set_position(double x, double y) {
+    gtk_window_move(GTK_WINDOW(window_), to_coordinate(x), to_coordinate(y));
+}
+
+void GtkShellWindow::set_always_on_top(bool on_top) {
+    gtk_window_set_keep_above(GTK_WINDOW(window_), on_top);
+}
+
+void GtkShellWindow::start_dragging() {
+    if (press_) {
+        gtk_window_begin_move_drag(GTK_WINDOW(window_), static_cast<gint>(press_->button),
+                                   static_cast<gint>(press_->x_root),
+                                   static_cast<gint>(press_->y_root), press_->time);
+    }
+}
+
+int GtkShellWindow::scale() const {
+    return gtk_widget_get_scale_factor(window_);
+}
+
+WindowState GtkShellWindow::state() const {
+    WindowState state;
+    state.label = label_;
+    state.title = gtk_window_get_title(GTK_WINDOW(window_));
+    state.visible = gtk_widget_get_visible(window_);
+    state.focused = gtk_window_is_active(GTK_WINDOW(window_));
+    if (GdkWindow* gdk_window = gtk_widget_get_window(window_)) {
+        const GdkWindowState flags = gdk_window_get_state(gdk_window);
+        state.above = (flags & GDK_WINDOW_STATE_ABOVE) != 0;
+        state.minimized = (flags & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    }
+    gtk_window_get_position(GTK_WINDOW(window_), &state.x, &state.y);
+    gtk_window_get_size(GTK_WINDOW(window_), &state.width, &state.height);
+    return state;
+}
+
+void GtkShellWindow::on_page_message(const std::string& text, std::shared_ptr<Reply> reply) {
+    auto parsed = bridge::parse(text);
+    if (const auto* error = std::get_if<std::string>(&parsed)) {
+        reply->reject(*error);
+        return;
+    }
+    const auto& message = std::get<bridge::Message>(parsed);
+    if (const auto* invoke = std::get_if<bridge::Invoke>(&message)) {
+        shell_.run_command(invoke->name, invoke->args, std::move(reply));
+    } else if (const auto* emit = std::get_if<bridge::Emit>(&message)) {
+        reply->resolve("null");
+        shell_.emit(emit->event, emit->payload);
+    } else {
+        on_window_call(std::get<bridge::WindowCall>(message), reply);
+    }
+}
+
+void GtkShellWindow::on_window_call(const bridge::WindowCall& call,
+                                    const std::shared_ptr<Reply>& reply) {
+    using bridge::Action;
+    switch (call.action) {
+        case Action::inner_size: {
+            int width = 0;
+            int height = 0;
+            gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+            reply->resolve(
+                nlohmann::json{{"width", width * scale()}, {"height", height * scale()}}.dump());
+            return;
+        }
+        case Action::scale_factor:
+            reply->resolve(std::to_string(scale()));
+            return;
+        case Action::show:
+            show();
+            break;
+        case Action::hide:
+            hide();
+            break;
+        case Action::minimize:
+            minimize();
+            break;
+        case Action::start_dragging:
+            start_dragging();
+            break;
+        case Action::set_size:
+            set_size(call.x, call.y);
+            break;
+        case Action::set_position:
+            set_position(call.x, call.y);
+            break;
+        case Action::set_always_on_top:
+            set_always_on_top(call.on_top);
+            break;
+        case Action::close:
+            // Answered first: closing destroys the page that waits.
+            reply->resolve("null");
+            close();
+            return;
+    }
+    reply->resolve("null");
+}
+
+void GtkShellWindow::on_alert(const std::string& text) {
+    shell_.message(text);
+}
+
+void GtkShellWindow::on_confirm(const std::string& text, std::function<void(bool)> answer) {
+    shell_.ask_yes_no(text, std::move(answer));
+}
+
+gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<GtkShellWindow*>(data)->close();
+    return TRUE;
+}
+
+gboolean GtkShellWindow::on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto* self = static_cast<GtkShellWindow*>(data);
+    if (event->type == GDK_BUTTON_PRESS) {
+        self->press_ = Press{event->button, event->x_root, event->y_root, event->time};
+    } else if (event->type == GDK_BUTTON_RELEASE) {
+        self->press_.reset();
+    }
+    return FALSE;
+}
+
+void GtkShellWindow::on_allocate(GtkWidget*, GdkRectangle* allocation, gpointer data) {
+    auto* self = static_cast<GtkShellWindow*>(data);
+    const int width = allocation->width * self->scale();
+    const int height = allocation->height * self->scale();
+    if (width == self->reported_width_ && height == self->reported_height_) {
+        return;
+    }
+    self->reported_width_ = width;
+    self->reported_height_ = height;
+    const auto script = bridge::dispatch_script(
+        bridge::kResizedEvent, nlohmann::json{{"width", width}, {"height", height}}.dump());
+    self->run_script(*script);
+}
+
+}  // namespace platform::gtk

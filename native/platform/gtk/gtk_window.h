@@ -1,0 +1,84 @@
+// A GTK toplevel hosting one web view, and the page bridge's window half.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/gtk/bridge.h"
+#include "platform/gtk/webview.h"
+#include "platform/shell.h"
+
+namespace platform::gtk {
+
+class GtkShell;
+
+// A window's state as the window manager sees it; logical pixels.
+struct WindowState {
+    std::string label;
+    std::string title;
+    bool visible = false;
+    bool focused = false;
+    bool above = false;
+    bool minimized = false;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class GtkShellWindow final : public Window, private WebViewHost {
+public:
+    GtkShellWindow(GtkShell& shell, WebEngine& engine, const WindowOptions& options);
+    ~GtkShellWindow() override;
+    GtkShellWindow(const GtkShellWindow&) = delete;
+    GtkShellWindow& operator=(const GtkShellWindow&) = delete;
+
+    const std::string& label() const override { return label_; }
+    void show() override;
+    void hide() override;
+    void close() override;
+    void focus() override;
+    void unminimize() override;
+    void set_size(double width, double height) override;
+    void set_position(double x, double y) override;
+    void set_always_on_top(bool on_top) override;
+
+    // Runs a script in the window's page (event delivery).
+    void run_script(const std::string& script) { view_->run_script(script); }
+    WebView& view() { return *view_; }
+    WindowState state() const;
+
+private:
+    void on_page_message(const std::string& text, std::shared_ptr<Reply> reply) override;
+    void on_alert(const std::string& text) override;
+    void on_confirm(const std::string& text, std::function<void(bool)> answer) override;
+
+    void on_window_call(const bridge::WindowCall& call, const std::shared_ptr<Reply>& reply);
+    void minimize();
+    void start_dragging();
+    int scale() const;
+
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data);
+    static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data);
+    static void on_allocate(GtkWidget*, GdkRectangle* allocation, gpointer data);
+
+    GtkShell& shell_;
+    std::string label_;
+    bool resizable_;
+    GtkWidget* window_;
+    std::unique_ptr<WebView> view_;
+    // The press a page's startDragging() continues; cleared on release.
+    struct Press {
+        guint button;
+        double x_root;
+        double y_root;
+        guint32 time;
+    };
+    std::optional<Press> press_;
+    int reported_width_ = -1;
+    int reported_height_ = -1;
+};
+
+}  // namespace platform::gtk
