@@ -6,6 +6,7 @@
 
 #include "core/notify.h"
 #include "core/store.h"
+#include "core/themes.h"
 #include "core/windows.h"
 
 namespace commands {
@@ -110,60 +111,89 @@ private:
     std::string error_;
 };
 
-using Reply = platform::Reply;
-using Handler = std::function<void(AppHandle&, Args&, Reply&)>;
+using ReplyPtr = std::shared_ptr<platform::Reply>;
+using Handler = std::function<void(AppHandle&, Args&, const ReplyPtr&)>;
 
-void get_settings(AppHandle& app, Args&, Reply& reply) {
-    reply.resolve(models::settings_to_compact(app.state.settings()));
+void get_settings(AppHandle& app, Args&, const ReplyPtr& reply) {
+    reply->resolve(models::settings_to_compact(app.state.settings()));
 }
 
-void save_settings(AppHandle& app, Args& args, Reply& reply) {
+void save_settings(AppHandle& app, Args& args, const ReplyPtr& reply) {
     std::optional<models::Settings> settings = args.settings("settings");
     if (!settings) {
-        return reply.reject(args.error());
+        return reply->reject(args.error());
     }
     app.state.replace_settings(*settings);
     store::save(app.config_home, *settings);
     apply_autostart(app.shell, settings->autostart);
     app.state.with_sched([](SchedState& sched) { sched.next_due.clear(); });
-    reply.resolve("null");
+    reply->resolve("null");
 }
 
-void set_paused(AppHandle& app, Args& args, Reply& reply) {
+void set_paused(AppHandle& app, Args& args, const ReplyPtr& reply) {
     std::optional<bool> paused = args.boolean("paused");
     if (!paused) {
-        return reply.reject(args.error());
+        return reply->reject(args.error());
     }
     app.state.paused.store(*paused);
-    reply.resolve("null");
+    reply->resolve("null");
 }
 
-void get_paused(AppHandle& app, Args&, Reply& reply) {
-    reply.resolve(app.state.paused.load() ? "true" : "false");
+void get_paused(AppHandle& app, Args&, const ReplyPtr& reply) {
+    reply->resolve(app.state.paused.load() ? "true" : "false");
 }
 
-void open_settings(AppHandle& app, Args&, Reply& reply) {
+void open_settings(AppHandle& app, Args&, const ReplyPtr& reply) {
     windows::show_settings_async(app);
-    reply.resolve("null");
+    reply->resolve("null");
 }
 
-void preview_reminder(AppHandle& app, Args& args, Reply& reply) {
+void preview_reminder(AppHandle& app, Args& args, const ReplyPtr& reply) {
     std::optional<models::Reminder> reminder = args.reminder("reminder");
     if (!reminder) {
-        return reply.reject(args.error());
+        return reply->reject(args.error());
     }
     notify::show_notification(app, *reminder);
-    reply.resolve("null");
+    reply->resolve("null");
 }
 
-void open_pos_editor(AppHandle& app, Args& args, Reply& reply) {
+void open_pos_editor(AppHandle& app, Args& args, const ReplyPtr& reply) {
     std::optional<models::Reminder> reminder = args.reminder("reminder");
     std::optional<models::Json> area = args.any("area");
     if (!reminder || !area) {
-        return reply.reject(args.error());
+        return reply->reject(args.error());
     }
     windows::open_pos_editor(app, *reminder, *area);
-    reply.resolve("null");
+    reply->resolve("null");
+}
+
+void save_theme_image(AppHandle& app, Args& args, const ReplyPtr& reply) {
+    std::optional<std::string> data_url = args.string("dataUrl");
+    if (!data_url) {
+        return reply->reject(args.error());
+    }
+    auto path = themes::save_theme_image(app.data_home, *data_url);
+    reply->resolve(path ? themes::path_json(*path) : "null");
+}
+
+void pick_file(AppHandle& app, Args& args, const ReplyPtr& reply) {
+    std::optional<std::string> kind = args.string("kind");
+    if (!kind) {
+        return reply->reject(args.error());
+    }
+    themes::pick_file(app, *kind, reply);
+}
+
+void export_theme(AppHandle& app, Args& args, const ReplyPtr& reply) {
+    std::optional<std::string> content = args.string("content");
+    if (!content) {
+        return reply->reject(args.error());
+    }
+    themes::export_theme(app, *content, reply);
+}
+
+void import_theme(AppHandle& app, Args&, const ReplyPtr& reply) {
+    themes::import_theme(app, reply);
 }
 
 struct Command {
@@ -179,6 +209,10 @@ const Command kCommands[] = {
     {"open_settings", open_settings},
     {"preview_reminder", preview_reminder},
     {"open_pos_editor", open_pos_editor},
+    {"save_theme_image", save_theme_image},
+    {"pick_file", pick_file},
+    {"export_theme", export_theme},
+    {"import_theme", import_theme},
 };
 
 }  // namespace
@@ -191,7 +225,7 @@ void dispatch(AppHandle& app, const std::string& name, const std::string& args,
             if (!parsed.error().empty()) {
                 return reply->reject(parsed.error());
             }
-            return command.run(app, parsed, *reply);
+            return command.run(app, parsed, reply);
         }
     }
     reply->reject("unknown command: " + name);

@@ -1,14 +1,10 @@
 #include "core/store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
+
+#include "core/files.h"
 
 namespace store {
 
@@ -18,62 +14,6 @@ namespace {
 
 constexpr const char* kFolder = "VELNO-Blinker";
 constexpr const char* kFile = "settings.json";
-
-// Whole file as bytes; nullopt when it does not exist or cannot be read.
-std::optional<std::string> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return text;
-}
-
-bool write_all(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-void sync_directory(const fs::path& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Writes `text` next to `path` under a temporary name and renames it over
-// `path`. A crash at any moment leaves either the old or the new file.
-bool replace_file(const fs::path& path, const std::string& text) {
-    std::string tmpl = path.string() + ".XXXXXX";
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = ::fchmod(fd, 0644) == 0 && write_all(fd, text) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tmpl.c_str(), path.c_str()) == 0) {
-        sync_directory(path.parent_path());
-        return true;
-    }
-    ::unlink(tmpl.c_str());
-    return false;
-}
 
 // Values earlier versions wrote, mapped to their current form. Returns
 // whether anything changed.
@@ -119,7 +59,7 @@ models::Settings load(const fs::path& config_base) {
         save(config_base, defaults);
         return defaults;
     }
-    std::optional<std::string> text = read_file(path);
+    std::optional<std::string> text = files::read(path);
     if (!text) {
         // Present but unreadable (permissions, I/O error): keep it untouched
         // and run on the defaults.
@@ -151,7 +91,7 @@ void save(const fs::path& config_base, const models::Settings& settings) {
     // new document replaces its target.
     std::error_code ec;
     fs::path target = fs::is_symlink(path, ec) ? fs::canonical(path, ec) : path;
-    replace_file(ec ? path : target, text);
+    files::replace(ec ? path : target, text);
 }
 
 }  // namespace store
