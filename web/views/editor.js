@@ -1,0 +1,388 @@
+// The reminder editor: a dialog over the settings view that edits a private working copy of
+// one reminder. Only save and delete touch `settings`; preview, file choices and the
+// position editor change the working copy alone.
+
+import { esc, ic } from "../core/dom.js";
+import { invoke, shell } from "../core/ipc.js";
+import { playSound } from "../core/sound.js";
+import { fileName, normTime } from "../core/util.js";
+import { dict, fmt, t } from "../i18n/index.js";
+import { persist, settings } from "../state/settings.js";
+import { EMOJIS } from "../theme/constants.js";
+import { renderSettings } from "./home.js";
+
+const INTERVALS = [5, 10, 15, 20, 30, 45, 50, 60, 90, 120, 180];
+const DURATIONS = [3, 5, 8, 10, 15, 20, 30, 60];
+const ANIMS = ["blinker", "pop", "none"];
+const DEFAULT_EMOJI = "🔔";
+const DEFAULT_START = "09:00";
+const DEFAULT_END = "18:00";
+const NEW_TIME = "09:00";
+
+// Members of a "posedit-done" payload taken into the working copy, in this order.
+const LAYOUT_KEYS = [
+  "posX", "posY", "toastW", "toastH", "toastLock", "msgX", "msgY", "textW", "textH",
+  "msgScale", "msgBg", "msgBgColor", "msgBgOpacity", "msgAlign", "dim", "message",
+];
+
+/**
+ * Opens the reminder editor in the dialog layer.
+ * @param {number} index position in `settings.reminders`; negative for a new reminder
+ */
+export function openEditor(index) {
+  const isNew = index < 0;
+  const work = isNew ? newReminder() : JSON.parse(JSON.stringify(settings.reminders[index]));
+  work.style = "image";
+
+  const modal = document.getElementById("modal");
+  modal.innerHTML = dialogMarkup(work, isNew);
+  const root = modal.firstElementChild;
+  const $ = (id) => root.querySelector(`#${id}`);
+  const close = () => {
+    modal.innerHTML = "";
+  };
+
+  bindEmoji(root, work);
+  $("f-kind").addEventListener("click", (e) => {
+    const btn = e.target.closest("button");
+    if (!btn) return;
+    work.kind = btn.dataset.v;
+    markOn($("f-kind"), btn);
+    $("panel-interval").classList.toggle("hidden", work.kind !== "interval");
+    $("panel-daily").classList.toggle("hidden", work.kind !== "daily");
+  });
+  normaliseOnLeave($("f-start"));
+  normaliseOnLeave($("f-end"));
+  renderTimes($("f-times"), work);
+
+  bindFilePicker($("f-pick-img"), $("f-clear-img"), $("f-imgname"), work, "image", "imagePath");
+  bindFilePicker($("f-pick-snd"), $("f-clear-snd"), $("f-sndname"), work, "sound", "soundPath");
+  $("f-preview-snd").addEventListener("click", () => playSound({ soundOn: true, soundPath: work.soundPath }));
+  $("f-toastfx").addEventListener("click", (e) => {
+    const btn = e.target.closest("button");
+    if (!btn) return;
+    work.toastAnim = btn.dataset.v;
+    markOn($("f-toastfx"), btn);
+  });
+  $("f-layout").addEventListener("click", () => openLayoutEditor(work, $("f-msg")));
+
+  $("f-preview").addEventListener("click", () => {
+    invoke("preview_reminder", { reminder: collect(root, work) }).catch(() => {});
+  });
+  $("f-cancel").addEventListener("click", close);
+  $("f-x").addEventListener("click", close);
+  // Only a click that both starts and ends on the backdrop dismisses: a text selection
+  // dragged out of the dialog must not throw the edits away.
+  let pressedOnBackdrop = false;
+  root.addEventListener("mousedown", (e) => {
+    pressedOnBackdrop = e.target === root;
+  });
+  root.addEventListener("click", (e) => {
+    if (e.target === root && pressedOnBackdrop) close();
+  });
+  $("f-del")?.addEventListener("click", () => {
+    if (!askDelete(settings.reminders[index].name)) return;
+    settings.reminders.splice(index, 1);
+    persist();
+    close();
+    renderSettings();
+  });
+  $("f-save").addEventListener("click", () => {
+    // The stored record is a copy: a position editor still open may finish later and must
+    // then write into the discarded working copy, not into the saved settings.
+    const saved = JSON.parse(JSON.stringify(collect(root, work)));
+    if (isNew) settings.reminders.push(saved);
+    else settings.reminders[index] = saved;
+    persist();
+    close();
+    renderSettings();
+  });
+}
+
+/** The working copy of a new reminder, keys in their stored order. */
+function newReminder() {
+  return {
+    id: randomUuid(),
+    name: t("newTitle"),
+    enabled: true,
+    kind: "interval",
+    intervalMinutes: 50,
+    startTime: DEFAULT_START,
+    endTime: DEFAULT_END,
+    times: [NEW_TIME],
+    weekdays: [0, 1, 2, 3, 4, 5, 6],
+    style: "image",
+    msgBg: "white",
+    msgScale: 1,
+    dim: false,
+    posX: 0.5,
+    posY: 0.5,
+    msgX: 0.5,
+    msgY: 0.5,
+    toastW: null,
+    toastH: null,
+    textW: null,
+    textH: null,
+    toastLock: true,
+    emoji: DEFAULT_EMOJI,
+    message: "",
+    imagePath: "",
+    soundOn: true,
+    soundPath: "",
+    durationSeconds: 10,
+  };
+}
+
+// A version 4 UUID from getRandomValues: crypto.randomUUID exists only in secure contexts,
+// and the app's own scheme is not registered as one.
+function randomUuid() {
+  const b = crypto.getRandomValues(new Uint8Array(16));
+  b[6] = (b[6] & 0x0f) | 0x40;
+  b[8] = (b[8] & 0x3f) | 0x80;
+  const h = Array.from(b, (x) => x.toString(16).padStart(2, "0")).join("");
+  return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20)}`;
+}
+
+function dialogMarkup(r, isNew) {
+  const anim = r.toastAnim ?? "blinker";
+  const days = dict().days;
+  const dayBoxes = days
+    .map(
+      (d, i) =>
+        `<label class="day"><input type="checkbox" value="${i}"${r.weekdays.includes(i) ? " checked" : ""}>` +
+        `<span>${esc(d)}</span></label>`,
+    )
+    .join("");
+  const seg = (id, items, current) =>
+    `<div class="seg" id="${id}">` +
+    items
+      .map(([v, label]) => `<button type="button" data-v="${v}"${v === current ? ' class="on"' : ""}>${label}</button>`)
+      .join("") +
+    "</div>";
+  const field = (label, body, extra = "") =>
+    `<div class="fld"><div class="lbl"><span>${esc(label)}</span>${extra}</div>${body}</div>`;
+  const timeIn = (id, value, placeholder) =>
+    `<input id="${id}" class="timein" inputmode="numeric" maxlength="5" placeholder="${placeholder}" value="${esc(value)}">`;
+  const iconBtn = (id, icon, tip) =>
+    `<button type="button" class="iconbtn" id="${id}" title="${esc(tip)}">${ic(icon)}</button>`;
+
+  return (
+    '<div class="backdrop"><div class="dialog">' +
+    `<div class="dlg-title">${esc(t(isNew ? "newTitle" : "editTitle"))}` +
+    `<button type="button" class="dlg-x" id="f-x" title="${esc(t("cancel"))}">×</button></div>` +
+    '<div class="dlg-body">' +
+    '<div class="namerow">' +
+    `<input id="f-emoji" class="emoji-in" maxlength="4" value="${esc(r.emoji)}">` +
+    `<input id="f-name" class="name-in" maxlength="20" placeholder="${esc(t("name"))}" value="${esc(r.name)}">` +
+    "</div>" +
+    field(
+      t("kind"),
+      seg(
+        "f-kind",
+        [
+          ["interval", `${ic("repeat")} ${esc(t("kindInterval"))}`],
+          ["daily", `${ic("clock")} ${esc(t("kindDaily"))}`],
+        ],
+        r.kind,
+      ),
+    ) +
+    `<div class="fld-row${r.kind === "interval" ? "" : " hidden"}" id="panel-interval">` +
+    field(t("interval"), `<select id="f-interval">${options(INTERVALS, (m) => fmt("everyMin", m), r.intervalMinutes)}</select>`) +
+    field(
+      t("window"),
+      `<div class="line">${timeIn("f-start", r.startTime, DEFAULT_START)}<span>~</span>${timeIn("f-end", r.endTime, DEFAULT_END)}</div>`,
+    ) +
+    "</div>" +
+    `<div id="panel-daily"${r.kind === "daily" ? "" : ' class="hidden"'}>` +
+    field(t("times"), '<div id="f-times"></div>') +
+    field(t("weekday"), `<div class="days">${dayBoxes}</div>`) +
+    "</div>" +
+    field(
+      t("imageGif"),
+      '<div class="line">' +
+        `<button type="button" class="btn soft sm" id="f-pick-img">${esc(t("pickFile"))}</button>` +
+        iconBtn("f-clear-img", "reset", t("reset")) +
+        `<span class="fname" id="f-imgname">${esc(fileName(r.imagePath))}</span></div>`,
+      `<span class="hint">${esc(t("recSize"))} 400×400</span>`,
+    ) +
+    field(t("layout"), `<div class="line"><button type="button" class="btn soft sm" id="f-layout">${esc(t("editLayout"))}</button></div>`) +
+    field(t("message"), `<textarea id="f-msg" rows="2" maxlength="60">${esc(r.message)}</textarea>`) +
+    '<div class="fld-row">' +
+    field(
+      t("sound"),
+      '<div class="line">' +
+        `<label class="toggle"><input type="checkbox" id="f-sound"${r.soundOn ? " checked" : ""}><span class="slider"></span></label>` +
+        iconBtn("f-pick-snd", "music", t("soundFile")) +
+        iconBtn("f-preview-snd", "play", t("preview")) +
+        iconBtn("f-clear-snd", "reset", t("defaultSoundBtn")) +
+        `</div><span class="fname" id="f-sndname">${esc(fileName(r.soundPath))}</span>`,
+    ) +
+    field(
+      t("duration"),
+      `<select id="f-dur">${options([...DURATIONS, 0], durationLabel, r.durationSeconds)}</select>`,
+    ) +
+    "</div>" +
+    field(t("toastAnim"), seg("f-toastfx", ANIMS.map((a) => [a, esc(t(`anim_${a}`))]), anim)) +
+    "</div>" +
+    '<div class="dlg-foot">' +
+    (isNew ? "" : `<button type="button" class="btn danger" id="f-del">${esc(t("del"))}</button>`) +
+    `<button type="button" class="btn soft" id="f-preview">${esc(t("preview"))}</button>` +
+    '<div class="spacer"></div>' +
+    `<button type="button" class="btn" id="f-cancel">${esc(t("cancel"))}</button>` +
+    `<button type="button" class="btn primary" id="f-save">${esc(t("save"))}</button>` +
+    "</div></div></div>"
+  );
+}
+
+// With no option equal to `current` the select shows its first option, and that is the
+// value collect() stores.
+function options(values, label, current) {
+  return values
+    .map((v) => `<option value="${v}"${v === current ? " selected" : ""}>${esc(label(v))}</option>`)
+    .join("");
+}
+
+function durationLabel(s) {
+  return s === 0 ? t("clickOnly") : `${s}${t("secSuffix")}`;
+}
+
+function markOn(group, btn) {
+  for (const b of group.querySelectorAll("button")) b.classList.toggle("on", b === btn);
+}
+
+// Leaving a time input tidies what was typed; text normTime cannot read stays as typed.
+function normaliseOnLeave(input) {
+  input.addEventListener("blur", () => {
+    const v = normTime(input.value);
+    if (v !== null) input.value = v;
+  });
+}
+
+function renderTimes(area, work) {
+  area.innerHTML =
+    '<div class="line">' +
+    `<input id="f-newtime" class="timein" inputmode="numeric" maxlength="5" value="${NEW_TIME}">` +
+    `<button type="button" class="btn soft sm" id="f-addtime">${esc(t("addTime"))}</button></div>` +
+    '<div class="chips">' +
+    work.times
+      .map((tm, i) => `<span class="chip">${esc(tm)}<button type="button" data-i="${i}">×</button></span>`)
+      .join("") +
+    "</div>";
+  const input = area.querySelector("#f-newtime");
+  normaliseOnLeave(input);
+  area.querySelector("#f-addtime").addEventListener("click", () => {
+    const v = normTime(input.value);
+    if (v !== null && !work.times.includes(v)) {
+      work.times.push(v);
+      work.times.sort();
+    }
+    renderTimes(area, work);
+  });
+  for (const btn of area.querySelectorAll(".chip button")) {
+    btn.addEventListener("click", () => {
+      work.times.splice(Number(btn.dataset.i), 1);
+      renderTimes(area, work);
+    });
+  }
+}
+
+function bindFilePicker(pickBtn, clearBtn, nameEl, work, kind, key) {
+  pickBtn.addEventListener("click", () => {
+    invoke("pick_file", { kind })
+      .then((path) => {
+        if (!path) return;
+        work[key] = path;
+        nameEl.textContent = fileName(path);
+      })
+      .catch(() => {});
+  });
+  clearBtn.addEventListener("click", () => {
+    work[key] = "";
+    nameEl.textContent = "";
+  });
+}
+
+function bindEmoji(root, work) {
+  const input = root.querySelector("#f-emoji");
+  const row = root.querySelector(".namerow");
+  let pop = null;
+  const onOutside = (e) => {
+    if (!pop.contains(e.target) && !input.contains(e.target)) closePop();
+  };
+  const closePop = () => {
+    pop?.remove();
+    pop = null;
+    document.removeEventListener("mousedown", onOutside);
+  };
+
+  input.addEventListener("input", () => {
+    work.emoji = input.value;
+  });
+  input.addEventListener("click", () => {
+    if (pop) {
+      closePop();
+      return;
+    }
+    pop = document.createElement("div");
+    pop.className = "emoji-pop";
+    pop.innerHTML = EMOJIS.map((e) => `<button type="button" class="ebtn">${esc(e)}</button>`).join("");
+    pop.addEventListener("click", (e) => {
+      const btn = e.target.closest(".ebtn");
+      if (!btn) return;
+      work.emoji = input.value = btn.textContent;
+      closePop();
+    });
+    row.append(pop);
+    // Armed from the next turn on, so the press that opened the palette cannot close it.
+    const opened = pop;
+    setTimeout(() => {
+      if (pop === opened) document.addEventListener("mousedown", onOutside);
+    }, 0);
+  });
+}
+
+function openLayoutEditor(work, msgEl) {
+  const area = {
+    x: window.screen.availLeft ?? 0,
+    y: window.screen.availTop ?? 0,
+    w: window.screen.availWidth,
+    h: window.screen.availHeight,
+  };
+  work.message = msgEl.value;
+  invoke("open_pos_editor", { reminder: work, area }).catch(() => {});
+  shell
+    .once("posedit-done", (e) => {
+      const p = e?.payload ?? {};
+      for (const key of LAYOUT_KEYS) {
+        if (p[key] !== undefined) work[key] = p[key];
+      }
+      if (p.message !== undefined && msgEl.isConnected) msgEl.value = p.message;
+    })
+    .catch(() => {});
+}
+
+// The page's confirm() is answered by a native yes/no box; a box that cannot be shown
+// counts as no.
+function askDelete(storedName) {
+  try {
+    return window.confirm(fmt("delConfirm", storedName)) === true;
+  } catch {
+    return false;
+  }
+}
+
+// Reads the form into the working copy and returns it. Kind, times, files, animation and
+// layout are already there: their handlers and the position editor wrote them.
+function collect(root, work) {
+  const val = (id) => root.querySelector(`#${id}`).value;
+  work.name = val("f-name").trim() || t("name");
+  work.intervalMinutes = Number(val("f-interval"));
+  work.startTime = normTime(val("f-start")) ?? DEFAULT_START;
+  work.endTime = normTime(val("f-end")) ?? DEFAULT_END;
+  work.weekdays = [...root.querySelectorAll(".day input")].filter((b) => b.checked).map((b) => Number(b.value));
+  work.emoji = val("f-emoji") || DEFAULT_EMOJI;
+  work.message = val("f-msg");
+  work.soundOn = root.querySelector("#f-sound").checked;
+  work.durationSeconds = Number(val("f-dur"));
+  return work;
+}
