@@ -1,9 +1,287 @@
-// Stand-in for the position editor until the real one lands: it closes its window at once,
-// so the full-screen editor window never stays open with nothing in it.
+// The position editor's page. Its window lies exactly over the work area, so the toast is
+// drawn here at its real size and place: the user drags and resizes the toast and its
+// message pill, fine-tunes them in the panel, and × hands the layout back in the
+// application-wide event "posedit-done" and closes the window.
 
+import { esc } from "../core/dom.js";
 import { shell } from "../core/ipc.js";
+import { setLang, t } from "../i18n/index.js";
+import { loadSettings, settings } from "../state/settings.js";
+import { applyFonts, applyTheme } from "../theme/apply.js";
+import { buildToast, computeToastSize, sizeToastBox, stylePill } from "../theme/toast.js";
+import {
+  movePill,
+  moveToast,
+  rectAround,
+  resizePill,
+  resizeToast,
+  toastRect,
+} from "./posedit-geometry.js";
+import { closePopoversUnless, panelHtml, syncPanel, wirePanel } from "./posedit-panel.js";
 
-/** Starts the position editor view (for now: closes the editor window). */
+/** Layout members given a value when the start data has none. */
+const START_DEFAULTS = Object.freeze({ posX: 0.5, posY: 0.5, msgX: 0.5, msgY: 0.5, msgScale: 1, toastLock: true });
+const TOAST_HANDLES = ["nw", "ne", "sw", "se", "n", "e", "s", "w"];
+const PILL_HANDLES = ["nw", "ne", "sw", "se"];
+/** Pill styling members that are handed back only when they have been set. */
+const OPTIONAL_MEMBERS = ["msgBg", "msgBgColor", "msgBgOpacity", "msgAlign"];
+
+let d = {};
+let natW = 0;
+let natH = 0;
+let drag = null;
+let els = null; // { wrap, root, img, pill, span, panel } of the current render
+let editing = false;
+let wired = false;
+let booted = false;
+let startData = null; // the latest "posedit-init" data that arrived before the first start
+
+const win = () => shell.currentWindow();
+
+/**
+ * The working record for start data: a shallow copy of its reminder with the layout
+ * defaults filled in where a member is null or missing.
+ * @param {object} [data] { reminder, area }
+ */
+export function workingRecord(data) {
+  const reminder = data?.reminder;
+  const r = reminder && typeof reminder === "object" ? { ...reminder } : {};
+  for (const [key, value] of Object.entries(START_DEFAULTS)) r[key] ??= value;
+  return r;
+}
+
+/**
+ * The "posedit-done" payload: every layout member, sizes null while automatic, the
+ * optional pill styling members only when set, and the pill text.
+ * @param {object} r working record
+ */
+export function doneResult(r) {
+  const out = {
+    posX: r.posX,
+    posY: r.posY,
+    toastW: r.toastW ?? null,
+    toastH: r.toastH ?? null,
+    toastLock: r.toastLock === true,
+    msgX: r.msgX,
+    msgY: r.msgY,
+    textW: r.textW ?? null,
+    textH: r.textH ?? null,
+    msgScale: r.msgScale,
+  };
+  for (const key of OPTIONAL_MEMBERS) if (r[key] !== undefined) out[key] = r[key];
+  out.dim = r.dim === true;
+  out.message = r.message ?? "";
+  return out;
+}
+
+/** Entry of the position editor page. */
 export function initPosEdit() {
-  shell.currentWindow().close().catch(() => {});
+  document.body.classList.add("posedit-body");
+  if (!wired) {
+    wired = true;
+    document.addEventListener("mousedown", onDown);
+    document.addEventListener("mousemove", onMove);
+    document.addEventListener("mouseup", () => {
+      drag = null;
+    });
+    Promise.resolve()
+      .then(() => win().listen("posedit-init", (event) => restart(event.payload)))
+      .catch(() => {});
+  }
+  loadSettings()
+    .then(() => {
+      setLang(settings.language);
+      applyTheme(settings.theme);
+      return applyFonts();
+    })
+    .catch(() => {})
+    .then(() => {
+      booted = true;
+      start(startData ?? window.__POSEDIT__ ?? {});
+    });
+}
+
+function restart(payload) {
+  let data = payload;
+  if (typeof payload === "string") {
+    try {
+      data = JSON.parse(payload);
+    } catch {
+      return;
+    }
+  }
+  if (!data || typeof data !== "object") return;
+  if (booted) start(data);
+  else startData = data;
+}
+
+function start(data) {
+  d = workingRecord(data);
+  natW = 0;
+  natH = 0;
+  drag = null;
+  render();
+}
+
+// Corner handles have two letters; the edge ones are hidden while the ratio is locked.
+const handles = (dirs) =>
+  dirs
+    .map((dir) => `<div class="posedit-handle h-${dir}${dir.length === 1 ? " edge" : ""}" data-dir="${dir}"></div>`)
+    .join("");
+
+function render() {
+  const app = document.getElementById("app");
+  editing = false;
+  app.innerHTML =
+    '<div class="posedit-grid"></div>' +
+    (d.dim === true ? '<div class="posedit-dim"></div>' : "") +
+    `<div class="posedit-hint">${esc(t("peHint"))}</div>` +
+    `<button class="posedit-x" id="pe-x" title="${esc(t("save"))}">×</button>` +
+    `<div class="posedit-toast" id="pe-toast">${handles(TOAST_HANDLES)}</div>` +
+    panelHtml();
+
+  const { root, img, pill } = buildToast(d);
+  const wrap = app.querySelector("#pe-toast");
+  wrap.prepend(root);
+  const panel = app.querySelector("#pe-panel");
+  els = { wrap, root, img, pill, span: pill?.querySelector("span") ?? null, panel };
+
+  app.querySelector("#pe-x").addEventListener("click", finish);
+  if (pill) wirePill(pill, els.span);
+  wirePanel(panel, d, {
+    natural: () => [natW, natH],
+    layout,
+    restylePill,
+    render,
+    toastDefaults: () => settings?.toastDefaults,
+  });
+
+  const seen = els;
+  const loaded = () => {
+    if (els !== seen || !(img.naturalWidth > 0)) return;
+    natW = img.naturalWidth;
+    natH = img.naturalHeight;
+    layout();
+  };
+  // Rendered again for the same picture (dim switched): its size is known already.
+  if (natW > 0) layout();
+  if (img.complete && img.naturalWidth > 0) loaded();
+  else img.addEventListener("load", loaded, { once: true });
+}
+
+function wirePill(pill, span) {
+  pill.insertAdjacentHTML("beforeend", handles(PILL_HANDLES));
+  pill.addEventListener("dblclick", () => {
+    editing = true;
+    span.contentEditable = "true";
+    span.focus();
+    window.getSelection()?.selectAllChildren(span);
+  });
+  const endEditing = () => {
+    if (!editing) return;
+    editing = false;
+    span.contentEditable = "false";
+    d.message = span.textContent.trim();
+    // The toast shows the name when the message is empty.
+    span.textContent = d.message || d.name || "";
+    layout();
+  };
+  span.addEventListener("keydown", (e) => {
+    if (e.key === "Enter" && !e.shiftKey) {
+      e.preventDefault();
+      endEditing();
+      span.blur();
+    }
+  });
+  span.addEventListener("blur", endEditing);
+}
+
+/** Gives the pill the classes and inline style of the working record, from scratch. */
+function restylePill() {
+  const { pill } = els;
+  if (!pill) return;
+  pill.className = "toast-pill bg-" + (d.msgBg || "white");
+  pill.style.cssText = "";
+  stylePill(pill, d);
+}
+
+function layout(sync = true) {
+  const { wrap, root, img, panel } = els;
+  const { tw, th } = computeToastSize(d, natW, natH);
+  sizeToastBox(root, img, tw, th);
+  restylePill();
+  wrap.style.left = d.posX * 100 + "%";
+  wrap.style.top = d.posY * 100 + "%";
+  wrap.classList.toggle("locked", d.toastLock === true);
+  if (sync) syncPanel(panel, d, tw, th);
+}
+
+function finish() {
+  const result = doneResult(d);
+  Promise.resolve()
+    .then(() => shell.emit("posedit-done", result))
+    .catch(() => {})
+    .then(() => win().close())
+    .catch(() => {});
+}
+
+const page = () => ({ W: window.innerWidth, H: window.innerHeight });
+
+function onDown(e) {
+  closePopoversUnless(e.target);
+  if (editing || e.button !== 0 || !els) return;
+  const target = e.target;
+  if (!target?.closest || target.closest("#pe-panel, #pe-x")) return;
+
+  const { W, H } = page();
+  const { tw, th } = computeToastSize(d, natW, natH);
+  const box = toastRect(d, tw, th, W, H);
+  const handle = target.closest(".posedit-handle");
+  const onPill = els.pill && els.pill.contains(target);
+
+  if (handle && onPill) {
+    const { pill } = els;
+    d.textW ??= Math.round(pill.offsetWidth);
+    d.textH ??= Math.round(pill.offsetHeight);
+    const cx = box.left + d.msgX * tw;
+    const cy = box.top + d.msgY * th;
+    drag = { mode: "pill-size", dir: handle.dataset.dir, start: rectAround(cx, cy, d.textW, d.textH), box };
+  } else if (handle) {
+    d.toastW ??= Math.round(tw);
+    d.toastH ??= Math.round(th);
+    const start = toastRect(d, d.toastW, d.toastH, W, H);
+    drag = { mode: "toast-size", dir: handle.dataset.dir, start };
+  } else if (onPill) {
+    drag = { mode: "pill-move", box };
+  } else {
+    drag = { mode: "toast-move" };
+    // A press beside the toast brings its centre to the pointer at once.
+    if (!els.wrap.contains(target)) Object.assign(d, moveToast(e.clientX, e.clientY, W, H));
+  }
+  layout();
+}
+
+function onMove(e) {
+  if (!drag) return;
+  e.preventDefault();
+  const { W, H } = page();
+  const x = e.clientX;
+  const y = e.clientY;
+  if (drag.mode === "toast-move") {
+    Object.assign(d, moveToast(x, y, W, H));
+  } else if (drag.mode === "pill-move") {
+    Object.assign(d, movePill(drag.box, x, y));
+  } else if (drag.mode === "toast-size") {
+    Object.assign(d, resizeToast(drag.start, drag.dir, x, y, W, H, lockedAspect(drag.start)));
+  } else {
+    Object.assign(d, resizePill(drag.start, drag.box, drag.dir, x, y));
+  }
+  layout();
+}
+
+// Width / height the toast keeps while resized, or 0 when its ratio is free.
+function lockedAspect(start) {
+  if (d.toastLock !== true) return 0;
+  if (natW > 0 && natH > 0) return natW / natH;
+  return (start.right - start.left) / (start.bottom - start.top);
 }
