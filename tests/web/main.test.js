@@ -27,7 +27,7 @@ test("the page skeleton holds the two containers and loads main.js as a module",
   assert.equal(kids[2].getAttribute("src"), "/main.js");
 });
 
-test("the view query parameter picks the view", () => {
+test("the view query parameter picks the view", async () => {
   const cases = [
     ["", initSettings],
     ["?view=", initSettings],
@@ -38,10 +38,11 @@ test("the view query parameter picks the view", () => {
     ["?other=1&view=notify", initNotify],
     ["?view=posedit", initPosEdit],
   ];
-  for (const [search, init] of cases) assert.equal(viewInit(search), init, search);
+  for (const [search, init] of cases) assert.equal(await viewInit(search), init, search);
 });
 
-test("loading the page ran the settings view for a page without a query", () => {
+test("loading the page ran the settings view for a page without a query", async () => {
+  await new Promise((resolve) => setTimeout(resolve, 0));
   assert.equal(fake.calls("get_settings").length, 1);
   assert.ok(document.body.classList.contains("settings-body"));
 });
