@@ -18,6 +18,8 @@ PACKAGES=(
   haskell-status-notifier-item-utils
   # headless browser for rendering web UI pages to screenshots (tests/web/render)
   chromium
+  # colour emoji for the reminder emoji in the web UI (and its screenshots)
+  fonts-noto-color-emoji
 )
 
 # The web UI tests need Node.js (18 or newer) with npm; a machine may
