@@ -2,9 +2,19 @@
 # backend (needs a display and a session bus: label "display").
 blinker_pack_assets(blinker_test_assets ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/assets fixture_assets)
 
-add_executable(platform_tests assets_test.cpp)
-target_link_libraries(platform_tests PRIVATE blinker_test_assets blinker_web_ui GTest::gtest_main)
+add_executable(platform_tests assets_test.cpp app_urls_test.cpp bridge_test.cpp)
+target_link_libraries(platform_tests PRIVATE blinker_test_assets blinker_web_ui blinker_gtk
+                                             GTest::gtest_main)
 target_compile_definitions(platform_tests PRIVATE
   BLINKER_ASSET_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/assets")
 blinker_warnings(platform_tests)
 gtest_discover_tests(platform_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+
+blinker_pack_assets(blinker_shell_test_pages ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/shell_pages
+                    shell_test_pages)
+add_executable(gtk_shell_tests gtk_shell_test.cpp)
+target_link_libraries(gtk_shell_tests PRIVATE blinker_gtk blinker_shell_test_pages
+                                              nlohmann_json::nlohmann_json GTest::gtest)
+blinker_warnings(gtk_shell_tests)
+gtest_discover_tests(gtk_shell_tests DISCOVERY_TIMEOUT 30
+  PROPERTIES LABELS display TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")

@@ -1,0 +1,98 @@
+// The native reading of page messages and the scripts written into pages.
+#include "platform/gtk/bridge.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform::gtk;
+using bridge::Action;
+
+TEST(Bridge, CommandCallsAndEventsCarryTheirJsonText) {
+    auto parsed = bridge::parse(R"({"op":"invoke","name":"save_settings","args":"{\"b\":1,\"a\":2}"})");
+    ASSERT_TRUE(std::holds_alternative<bridge::Message>(parsed));
+    const auto& invoke = std::get<bridge::Invoke>(std::get<bridge::Message>(parsed));
+    EXPECT_EQ(invoke.name, "save_settings");
+    EXPECT_EQ(invoke.args, R"({"b":1,"a":2})");  // as the page sent it, key order kept
+
+    parsed = bridge::parse(R"({"op":"emit","event":"posedit-done","payload":"[1,\"x\"]"})");
+    const auto& emit = std::get<bridge::Emit>(std::get<bridge::Message>(parsed));
+    EXPECT_EQ(emit.event, "posedit-done");
+    EXPECT_EQ(emit.payload, R"([1,"x"])");
+}
+
+TEST(Bridge, WindowCallsAreRead) {
+    struct Case {
+        const char* text;
+        Action action;
+        double x, y;
+        bool on_top;
+    };
+    const Case cases[] = {
+        {R"({"op":"window","action":"show"})", Action::show, 0, 0, false},
+        {R"({"op":"window","action":"startDragging"})", Action::start_dragging, 0, 0, false},
+        {R"({"op":"window","action":"setSize","width":384,"height":428.5})", Action::set_size,
+         384, 428.5, false},
+        {R"({"op":"window","action":"setPosition","x":-20,"y":10})", Action::set_position, -20,
+         10, false},
+        {R"({"op":"window","action":"setAlwaysOnTop","value":true})", Action::set_always_on_top,
+         0, 0, true},
+        {R"({"op":"window","action":"innerSize"})", Action::inner_size, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = bridge::parse(c.text);
+        ASSERT_TRUE(std::holds_alternative<bridge::Message>(parsed));
+        const auto& call = std::get<bridge::WindowCall>(std::get<bridge::Message>(parsed));
+        EXPECT_EQ(call.action, c.action);
+        EXPECT_EQ(call.x, c.x);
+        EXPECT_EQ(call.y, c.y);
+        EXPECT_EQ(call.on_top, c.on_top);
+    }
+}
+
+TEST(Bridge, MalformedMessagesAreRejectedWithAText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"not json", "malformed bridge message"},
+        {"[1]", "malformed bridge message"},
+        {R"({"op":"launch"})", "malformed bridge message"},
+        {R"({"op":"invoke","name":"x"})", "malformed command call"},
+        {R"({"op":"invoke","name":"x","args":"{oops"})", "malformed command call"},
+        {R"j({"op":"emit","event":"e","payload":"alert(1)"})j", "malformed event"},
+        {R"({"op":"window","action":"maximize"})", "unknown window operation"},
+        {R"({"op":"window","action":"setSize","width":"1","height":2})",
+         "setSize needs a LogicalSize with a width and a height"},
+        {R"({"op":"window","action":"setSize","width":-1,"height":2})",
+         "setSize needs a LogicalSize with a width and a height"},
+        {R"({"op":"window","action":"setPosition","x":1})",
+         "setPosition needs a LogicalPosition with an x and a y"},
+        {R"({"op":"window","action":"setAlwaysOnTop","value":1})", "setAlwaysOnTop needs a boolean"},
+    };
+    for (const auto& [text, error] : cases) {
+        const auto parsed = bridge::parse(text);
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << text;
+        EXPECT_EQ(std::get<std::string>(parsed), error) << text;
+    }
+}
+
+TEST(Bridge, OnlyJsonPayloadsAreWrittenIntoPages) {
+    EXPECT_EQ(bridge::dispatch_script("notify-payload", R"("{\"id\":1}")"),
+              R"(window.__BLINKER__ && window.__BLINKER__.__dispatch("notify-payload", "{\"id\":1}");)");
+    EXPECT_EQ(bridge::dispatch_script("e\"v", "null"),
+              R"(window.__BLINKER__ && window.__BLINKER__.__dispatch("e\"v", null);)");
+    for (const char* payload : {"alert(1)", "1);alert(2", "", "{\"a\":1} //"}) {
+        EXPECT_EQ(bridge::dispatch_script("e", payload), std::nullopt) << payload;
+    }
+}
+
+TEST(Bridge, TheStartScriptSetsTheShellObjectUpForItsLabelBeforeTheInitScript) {
+    const std::string script = bridge::start_script("no\"tify", "window.__PAYLOAD__ = {};");
+    const auto call = script.find(R"(("no\"tify");)");
+    const auto init = script.find("window.__PAYLOAD__ = {};");
+    ASSERT_NE(call, std::string::npos);
+    ASSERT_NE(init, std::string::npos);
+    EXPECT_LT(call, init);
+    EXPECT_NE(script.find("__BLINKER__"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,359 @@
+// The GTK shell against a real X display and real WebKit views: the page
+// bridge, events, window operations, the app scheme, navigation policy,
+// script dialogs, the main-thread queue and the exit rule. Pages come from a
+// packed fixture directory; run inside tests/run-in-session.sh.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+#include "platform/gtk/gtk_shell.h"
+#include "platform/gtk/gtk_window.h"
+#include "run_until.h"
+
+const platform::assets::Table& shell_test_pages();
+
+namespace {
+
+using nlohmann::json;
+using platform::WindowOptions;
+using platform::gtk::GtkShell;
+using platform::gtk::GtkShellWindow;
+
+// Percent-encodes every byte outside [A-Za-z0-9-._~/], as the pages' fileUrl does.
+std::string file_url(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string url = "app://localhost/file/";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || std::string_view("-._~/").find(static_cast<char>(c)) !=
+                                   std::string_view::npos) {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
+
+GtkMessageDialog* find_message_dialog(const std::string& text) {
+    GtkMessageDialog* found = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l != nullptr; l = l->next) {
+        if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+            gchar* shown = nullptr;
+            g_object_get(l->data, "text", &shown, nullptr);
+            if (shown != nullptr && text == shown) {
+                found = GTK_MESSAGE_DIALOG(l->data);
+            }
+            g_free(shown);
+        }
+    }
+    g_list_free(toplevels);
+    return found;
+}
+
+class GtkShellTest : public ::testing::Test {
+protected:
+    GtkShellTest() : shell_({shell_test_pages(), "", "com.example.shelltest", "Shell test"}) {
+        shell_.set_command_handler([this](const std::string& name, const std::string& args,
+                                          std::shared_ptr<platform::Reply> reply) {
+            if (name == "ready") {
+                ready_.insert(json::parse(args).at("label").get<std::string>());
+                reply->resolve("null");
+            } else if (name == "echo") {
+                reply->resolve(args);
+            } else if (name == "fail") {
+                reply->reject("fail refused " + args);
+            } else if (name == "from_thread") {
+                std::thread([reply] { reply->resolve(R"({"thread":true})"); }).detach();
+            } else if (name != "drop") {
+                reply->reject("unknown command: " + name);
+            }
+        });
+    }
+
+    GtkShellWindow& open(WindowOptions options) {
+        const std::string label = options.label;
+        ready_.erase(label);
+        auto* window = static_cast<GtkShellWindow*>(shell_.create_window(options));
+        EXPECT_NE(window, nullptr);
+        EXPECT_TRUE(run_until([&] { return ready_.count(label) > 0; })) << label << " never loaded";
+        return *window;
+    }
+
+    static WindowOptions options(const std::string& label) {
+        WindowOptions o;
+        o.label = label;
+        o.page = "index.html?view=" + label;
+        o.title = label;
+        o.size = {300, 200};
+        return o;
+    }
+
+    // The JSON result of an async function body run in the window's page, or
+    // "error: <text>".
+    static json eval(GtkShellWindow& window, const std::string& body) {
+        std::optional<json> result;
+        window.view().call_async_function(body, [&](std::optional<std::string> text,
+                                                    std::string error) {
+            result = text ? json::parse(*text) : json("error: " + error);
+        });
+        EXPECT_TRUE(run_until([&] { return result.has_value(); }));
+        return result.value_or(json());
+    }
+
+    std::string navigate(GtkShellWindow& window, const std::string& uri) {
+        std::optional<std::string> outcome;
+        window.view().try_navigation(uri, [&](std::string o) { outcome = std::move(o); });
+        EXPECT_TRUE(run_until([&] { return outcome.has_value(); }));
+        return outcome.value_or("");
+    }
+
+    GtkShell shell_;
+    std::set<std::string> ready_;
+};
+
+TEST_F(GtkShellTest, CommandCallsResolveWithTheHandlersJsonAndRejectWithItsText) {
+    GtkShellWindow& window = open(options("settings"));
+    const json result = eval(window, R"(
+        const shell = window.__BLINKER__;
+        const settle = (p) => p.then((value) => ({ value }), (error) => ({ error }));
+        return {
+          echoed: await settle(shell.invoke("echo", { text: "\u00fc\"<", list: [1, null] })),
+          noArgs: await settle(shell.invoke("echo")),
+          failed: await settle(shell.invoke("fail", { a: 1 })),
+          unknown: await settle(shell.invoke("nope")),
+          dropped: await settle(shell.invoke("drop")),
+          threaded: await settle(shell.invoke("from_thread")),
+        };)");
+    EXPECT_EQ(result, json::parse(R"({
+        "echoed": {"value": {"text": "ü\"<", "list": [1, null]}},
+        "noArgs": {"value": {}},
+        "failed": {"error": "fail refused {\"a\":1}"},
+        "unknown": {"error": "unknown command: nope"},
+        "dropped": {"error": "the command gave no answer"},
+        "threaded": {"value": {"thread": true}}
+    })"));
+}
+
+TEST_F(GtkShellTest, TheShellObjectAndTheInitScriptComeBeforeThePagesScripts) {
+    WindowOptions o = options("notify");
+    o.init_script = R"(window.__PAYLOAD__ = {"name":"물 마시기"};)";
+    GtkShellWindow& window = open(o);
+    EXPECT_EQ(eval(window, "return window.seenAtParse;"),
+              json::parse(R"({"payload": {"name": "물 마시기"}, "shell": "object"})"));
+    EXPECT_EQ(eval(window, "return window.__BLINKER__.currentWindow().label;"), "notify");
+}
+
+TEST_F(GtkShellTest, EventsReachEveryPageAndOnceEndsAfterTheFirst) {
+    GtkShellWindow& a = open(options("settings"));
+    GtkShellWindow& b = open(options("notify"));
+    const std::string arm = R"(
+        const shell = window.__BLINKER__;
+        window.counts = { ping: 0, once: 0 };
+        const next = (event) => new Promise((resolve) => shell.listen(event, resolve));
+        window.ping = next("ping");
+        window.pong = new Promise((resolve) => shell.currentWindow().listen("pong", resolve));
+        window.done = next("done");
+        await shell.listen("ping", () => window.counts.ping++);
+        await shell.once("again", () => window.counts.once++);
+        return true;)";
+    eval(a, arm);
+    eval(b, arm);
+
+    shell_.emit("ping", "alert(1)");  // not JSON: dropped
+    shell_.emit("ping", R"("{\"id\":\"water_1\"}")");
+    for (GtkShellWindow* w : {&a, &b}) {
+        EXPECT_EQ(eval(*w, "return await window.ping;"),
+                  json::parse(R"({"event": "ping", "payload": "{\"id\":\"water_1\"}"})"));
+    }
+
+    eval(b, R"(
+        const shell = window.__BLINKER__;
+        await shell.emit("pong", { x: [0.5, "é"] });
+        await shell.emit("again", 1);
+        await shell.emit("again", 2);
+        await shell.emit("done");
+        return true;)");
+    for (GtkShellWindow* w : {&a, &b}) {
+        EXPECT_EQ(eval(*w, "return [await window.pong, await window.done, window.counts];"),
+                  json::parse(R"([{"event": "pong", "payload": {"x": [0.5, "é"]}},
+                                  {"event": "done", "payload": null},
+                                  {"ping": 1, "once": 1}])"));
+    }
+}
+
+TEST_F(GtkShellTest, ThePageSizesMovesAndClosesItsWindow) {
+    GtkShellWindow& window = open(options("settings"));
+    const json sized = eval(window, R"(
+        const shell = window.__BLINKER__;
+        const w = shell.currentWindow();
+        const resized = new Promise((resolve) =>
+          w.onResized((e) => { if (e.payload.width === 320) resolve(e.payload); }));
+        await w.show();
+        await w.setSize(new shell.LogicalSize(320, 240));
+        await w.setPosition(new shell.LogicalPosition(40, 30));
+        await w.setAlwaysOnTop(true);
+        let bad;
+        await w.setSize({}).catch((error) => { bad = error; });
+        return { resized: await resized, inner: await w.innerSize(), scale: await w.scaleFactor(), bad };)");
+    EXPECT_EQ(sized, json::parse(R"({
+        "resized": {"width": 320, "height": 240},
+        "inner": {"width": 320, "height": 240},
+        "scale": 1,
+        "bad": "setSize needs a LogicalSize with a width and a height"})"));
+    EXPECT_TRUE(run_until([&] {
+        const auto s = window.state();
+        return s.visible && s.x == 40 && s.y == 30 && s.width == 320 && s.height == 240;
+    }));
+
+    eval(window, "await window.__BLINKER__.currentWindow().hide(); return true;");
+    EXPECT_FALSE(window.state().visible);
+
+    int exit_requests = 0;
+    shell_.set_exit_filter([&] {
+        ++exit_requests;
+        return false;
+    });
+    window.view().run_script("window.__BLINKER__.currentWindow().close();");
+    EXPECT_TRUE(run_until([&] { return shell_.find_window("settings") == nullptr; }));
+    EXPECT_EQ(exit_requests, 1);  // the last window closed, and the filter refused
+}
+
+TEST_F(GtkShellTest, ViewsStayOnTheApplicationsPages) {
+    GtkShellWindow& window = open(options("settings"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://example.com/", "refused"},
+        {"file:///etc/hostname", "refused"},
+        {"app://localhost/file//etc/hostname", "refused"},
+        {"app://elsewhere/index.html", "refused"},
+        {"about:blank", "refused"},
+    };
+    for (const auto& [uri, outcome] : cases) {
+        EXPECT_EQ(navigate(window, uri), outcome) << uri;
+    }
+    EXPECT_EQ(eval(window, "return location.href;"), "app://localhost/index.html?view=settings");
+
+    ready_.clear();
+    EXPECT_EQ(navigate(window, "app://localhost/index.html?view=settings&again=1"), "allowed");
+    EXPECT_TRUE(run_until([&] { return ready_.count("settings") > 0; }));
+    EXPECT_EQ(eval(window, "return location.search;"), "?view=settings&again=1");
+}
+
+TEST_F(GtkShellTest, TheAppSchemeServesPackedFilesLocalFilesAndNotFound) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                                      ("shell test ü " + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "note #1.txt") << "local text";
+    GtkShellWindow& window = open(options("settings"));
+    const json result = eval(window, R"(
+        const get = async (url) => {
+          const res = await fetch(url);
+          const blob = await res.blob();
+          return { status: res.status, type: res.headers.get("Content-Type"),
+                   blobType: blob.type, text: res.status === 200 ? await blob.text() : "" };
+        };
+        return {
+          module: (await get("/page.js")).type,
+          page: (await get("/index.html")).blobType,
+          missing: (await get("/missing.js")).status,
+          file: await get(")" + file_url((dir / "note #1.txt").string()) + R"("),
+          folder: (await get(")" + file_url(dir.string()) + R"(")).status,
+          absent: (await get(")" + file_url((dir / "absent").string()) + R"(")).status,
+        };)");
+    EXPECT_EQ(result, json::parse(R"({
+        "module": "text/javascript", "page": "text/html", "missing": 404,
+        "file": {"status": 200, "type": "text/plain", "blobType": "text/plain", "text": "local text"},
+        "folder": 404, "absent": 404})"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(GtkShellTest, AlertReturnsAtOnceAndConfirmWaitsForTheAnswer) {
+    GtkShellWindow& window = open(options("settings"));
+    EXPECT_EQ(eval(window, R"(alert("saved"); return "went on";)"), "went on");
+    GtkMessageDialog* shown = find_message_dialog("saved");
+    ASSERT_NE(shown, nullptr);
+    gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_OK);
+
+    for (const auto& [response, answer] :
+         {std::pair{GTK_RESPONSE_YES, true}, std::pair{GTK_RESPONSE_NO, false}}) {
+        std::optional<std::string> result;
+        window.view().call_async_function(
+            R"(return confirm("delete?");)",
+            [&](std::optional<std::string> text, std::string error) {
+                result = text.value_or(error);
+            });
+        GtkMessageDialog* question = nullptr;
+        ASSERT_TRUE(run_until([&] { return (question = find_message_dialog("delete?")) != nullptr; }));
+        EXPECT_FALSE(result.has_value());
+        gtk_dialog_response(GTK_DIALOG(question), response);
+        ASSERT_TRUE(run_until([&] { return result.has_value(); }));
+        EXPECT_EQ(*result, answer ? "true" : "false");
+    }
+}
+
+TEST_F(GtkShellTest, PostedTasksRunInPostingOrderAndTheLoopEndsOnlyThroughAnAllowedExit) {
+    bool allow = false;
+    int asked = 0;
+    shell_.set_exit_filter([&] {
+        ++asked;
+        return allow;
+    });
+    std::vector<int> ran;
+    std::thread poster;
+    const int status = shell_.run([&] {
+        shell_.request_exit(9);  // refused
+        poster = std::thread([&] {
+            for (int i = 0; i < 500; ++i) {
+                shell_.post([&ran, i] { ran.push_back(i); });
+            }
+            shell_.post([&] {
+                allow = true;
+                shell_.request_exit(7);
+            });
+        });
+        return true;
+    });
+    poster.join();
+    EXPECT_EQ(status, 7);
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(ran.size(), 500u);
+    for (int i = 0; i < 500; ++i) {
+        EXPECT_EQ(ran[i], i);
+    }
+    EXPECT_FALSE(shell_.post([] {}));
+}
+
+TEST_F(GtkShellTest, AFailedStartEndsTheLoopWithStatusOne) {
+    EXPECT_EQ(shell_.run([] { return false; }), 1);
+}
+
+TEST_F(GtkShellTest, OnlyOneWindowPerLabel) {
+    open(options("settings"));
+    EXPECT_EQ(shell_.create_window(options("settings")), nullptr);
+    EXPECT_NE(shell_.find_window("settings"), nullptr);
+    EXPECT_EQ(shell_.find_window("notify"), nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) {
+        return RUN_ALL_TESTS();  // test discovery at build time has no display
+    }
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "no X display: run inside tests/run-in-session.sh\n");
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}
