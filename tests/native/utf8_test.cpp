@@ -40,6 +40,8 @@ TEST(Utf8, StrictValidation) {
     for (const Case& c : cases) {
         EXPECT_EQ(utf8::is_valid(c.text), c.valid) << testing::PrintToString(c.text);
     }
+    // A sequence cut short by the end of the view, not of the buffer behind it.
+    EXPECT_FALSE(utf8::is_valid(std::string_view("\xE2\x82\xAC", 2)));
 }
 
 }  // namespace
