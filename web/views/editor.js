@@ -194,7 +194,7 @@ function dialogMarkup(r, isNew) {
     ) +
     "</div>" +
     `<div id="panel-daily"${r.kind === "daily" ? "" : ' class="hidden"'}>` +
-    field(t("times"), '<div id="f-times"></div>') +
+    field(t("times"), '<div id="f-times" class="cell"></div>') +
     field(t("weekday"), `<div class="days">${dayBoxes}</div>`) +
     "</div>" +
     field(
