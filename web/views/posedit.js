@@ -30,7 +30,7 @@ let d = {};
 let natW = 0;
 let natH = 0;
 let drag = null;
-let els = null; // { wrap, root, img, pill, span, panel } of the current render
+let els = null; // { wrap, root, img, pill, panel } of the current render
 let editing = false;
 let wired = false;
 let booted = false;
@@ -144,10 +144,10 @@ function render() {
   const wrap = app.querySelector("#pe-toast");
   wrap.prepend(root);
   const panel = app.querySelector("#pe-panel");
-  els = { wrap, root, img, pill, span: pill?.querySelector("span") ?? null, panel };
+  els = { wrap, root, img, pill, panel };
 
   app.querySelector("#pe-x").addEventListener("click", finish);
-  if (pill) wirePill(pill, els.span);
+  if (pill) wirePill(pill, pill.querySelector("span"));
   wirePanel(panel, d, {
     natural: () => [natW, natH],
     layout,
