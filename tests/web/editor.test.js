@@ -78,6 +78,7 @@ const type = (id, text) => {
   $(id).dispatchEvent(new dom.window.Event("input", { bubbles: true }));
 };
 const leave = (id) => $(id).dispatchEvent(new dom.window.FocusEvent("blur"));
+const pick = (r, keys) => Object.fromEntries(keys.map((k) => [k, r[k]]));
 const saves = () => fake.calls("save_settings").map((c) => c.args.settings);
 const lastSaved = () => saves().at(-1);
 
@@ -214,12 +215,12 @@ test("a value that is not among the options shows and saves the first option", (
   $("f-sound").checked = false;
   type("f-msg", "  물! ");
   $("f-save").click();
-  assert.deepEqual(
-    (({ intervalMinutes, durationSeconds, soundOn, message }) => ({ intervalMinutes, durationSeconds, soundOn, message }))(
-      lastSaved().reminders[0],
-    ),
-    { intervalMinutes: 50, durationSeconds: 0, soundOn: false, message: "  물! " },
-  );
+  assert.deepEqual(pick(lastSaved().reminders[0], ["intervalMinutes", "durationSeconds", "soundOn", "message"]), {
+    intervalMinutes: 50,
+    durationSeconds: 0,
+    soundOn: false,
+    message: "  물! ",
+  });
 });
 
 test("option labels follow the language", () => {
@@ -265,20 +266,18 @@ test("the position editor gets the live message and the work area; its answer is
   assert.deepEqual(call.args.area, { x: 0, y: 25, w: 1440, h: 875 });
   await flush();
 
-  fake.deliver("posedit-done", {
+  const done = {
     posX: 0.88, posY: 0.12, toastW: null, toastH: null, toastLock: false, msgX: 0.3, msgY: 1,
     textW: 120, textH: null, msgScale: 1.2, msgBg: "black", dim: true, message: "새 글",
-  });
+  };
+  fake.deliver("posedit-done", done);
   assert.equal($("f-msg").value, "새 글");
   fake.deliver("posedit-done", { posX: 0.1, message: "두 번째" });
   assert.equal($("f-msg").value, "새 글");
 
   $("f-save").click();
   const r = lastSaved().reminders[0];
-  assert.deepEqual(
-    Object.fromEntries(["posX", "posY", "toastW", "toastH", "toastLock", "msgX", "msgY", "textW", "textH", "msgScale", "msgBg", "dim", "message"].map((k) => [k, r[k]])),
-    { posX: 0.88, posY: 0.12, toastW: null, toastH: null, toastLock: false, msgX: 0.3, msgY: 1, textW: 120, textH: null, msgScale: 1.2, msgBg: "black", dim: true, message: "새 글" },
-  );
+  assert.deepEqual(pick(r, Object.keys(done)), done);
   assert.equal(r.msgBgColor, "#123456");
   assert.ok(!("msgAlign" in r));
 });
