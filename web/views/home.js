@@ -1,11 +1,12 @@
-// Stand-in for the settings view until the real one lands: it loads the settings, applies
-// the appearance, shows one line of text and reveals the window, so the settings window
-// opens and looks right. It has no reminder list and no dialogs.
+// The settings view's home screen: the window shell (self-drawn title bar, reveal, drag,
+// height grip and remembered height) and the reminder list with its switches. The two
+// dialogs live in editor.js and app-settings.js; this module is the view's entry.
 
 import { shell } from "../core/ipc.js";
 import { esc } from "../core/dom.js";
-import { setLang, t } from "../i18n/index.js";
-import { loadSettings, settings } from "../state/settings.js";
+import { dict, fmt, setLang, t } from "../i18n/index.js";
+import { loadSettings, persist, settings, THEME_FIELDS } from "../state/settings.js";
+import { HOME_BASE_W, styleLabel, UI_SCALE } from "../theme/constants.js";
 import {
   applyAlwaysOnTop,
   applyFonts,
@@ -15,11 +16,47 @@ import {
   applyTheme,
   applyTitleColor,
   applyUiScale,
+  fitHomeToImage,
 } from "../theme/apply.js";
+import { openEditor } from "./editor.js";
+import { openAppSettings } from "./app-settings.js";
+
+export { openEditor, openAppSettings };
+
+const MIN_WIN_H = 390;
+const MAX_WIN_H = 1400;
+const GRIP_DEAD_ZONE = 3;
+const HEIGHT_SAVE_MS = 400;
+const FIT_EDGE = 18;
+// A double-click on one of these does not fit the height (except at the bottom edge).
+const NO_FIT = ".titlebar, button, input, select, textarea, label, a, .row, .swatch";
+
+const GEAR_ICON =
+  '<svg width="16" height="16" viewBox="0 0 24 24" fill="none" fill-rule="evenodd" stroke="currentColor"' +
+  ' stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M10.3 4.8L10.4 2.1L13.6 2.1' +
+  "L13.7 4.8L15.9 5.7L17.9 3.9L20.1 6.1L18.3 8.1L19.2 10.3L21.9 10.4L21.9 13.6L19.2 13.7L18.3 15.9" +
+  "L20.1 17.9L17.9 20.1L15.9 18.3L13.7 19.2L13.6 21.9L10.4 21.9L10.3 19.2L8.1 18.3L6.1 20.1L3.9 17.9" +
+  "L5.7 15.9L4.8 13.7L2.1 13.6L2.1 10.4L4.8 10.3L5.7 8.1L3.9 6.1L6.1 3.9L8.1 5.7z" +
+  'M15 12a3 3 0 1 0-6 0a3 3 0 1 0 6 0z"/></svg>';
+const PIN_ICON =
+  '<svg width="15" height="15" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2"' +
+  ' stroke-linecap="round" stroke-linejoin="round"><path d="M8.5 3h7"/>' +
+  '<path d="M10 3.5v5L7 12v2h10v-2l-3-3.5v-5"/><path d="M12 14v7"/></svg>';
+
+const ignore = () => {};
+// Window operations are fire-and-forget; a failure, thrown or rejected, is ignored.
+const winOp = (op) =>
+  Promise.resolve()
+    .then(() => op(shell.currentWindow()))
+    .catch(ignore);
+const clampHeight = (h) => Math.max(MIN_WIN_H, Math.min(h, MAX_WIN_H));
+const uiScale = () => (Object.hasOwn(UI_SCALE, settings.uiSize) ? UI_SCALE[settings.uiSize] : 1);
+const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
 /**
- * Starts the settings view. Stays hidden when the settings cannot be loaded.
- * @returns {Promise<void>}
+ * Starts the settings view: loads and applies the settings, renders, and reveals the window
+ * once the body font is ready. Stays hidden when the settings cannot be loaded.
+ * @returns {Promise<void>} resolves after the reveal request and the window handlers are set
  */
 export async function initSettings() {
   document.body.classList.add("settings-body");
@@ -36,9 +73,230 @@ export async function initSettings() {
   applyListFontColor();
   applyUiScale();
   applyAlwaysOnTop();
-  document.getElementById("app").innerHTML =
-    `<div class="page"><div class="hdr"><div class="title">${esc(t("appName"))}</div></div>` +
-    `<p class="row empty">${esc(t("settings"))}</p></div>`;
+  renderSettings();
   await applyFonts();
-  shell.currentWindow().show().catch(() => {});
+  // Two frames: the first paint of the rendered view has happened before the window appears.
+  await nextFrame();
+  await nextFrame();
+  winOp((w) => w.show());
+  document.addEventListener("dblclick", onDoubleClick);
+  winOp((w) => w.onResized(rememberHeight));
+}
+
+/**
+ * Rebuilds the title bar, header, list and grip from `settings` and binds their handlers.
+ * The dialog layer `modal` is left alone, so an open dialog survives.
+ */
+export function renderSettings() {
+  document.title = t("appName");
+  const inBar = settings.titleInBar === true;
+  const reminders = settings.reminders || [];
+  const app = document.getElementById("app");
+  app.innerHTML =
+    '<div class="titlebar">' +
+    `<button class="winbtn gear" id="open-settings" title="${esc(t("settings"))}">${GEAR_ICON}</button>` +
+    (inBar ? `<div class="bar-title">${esc(t("appName"))}</div>` : "") +
+    '<div class="winbtns">' +
+    `<button class="winbtn pin${settings.alwaysOnTop === true ? " on" : ""}" id="win-pin"` +
+    ` title="${esc(t("alwaysOnTop"))}">${PIN_ICON}</button>` +
+    '<button class="winbtn" id="win-min">–</button>' +
+    '<button class="winbtn close" id="win-close">×</button>' +
+    "</div></div>" +
+    '<div class="page"><div class="hdr">' +
+    // In-bar title: the header keeps its height, so the list stays where it was.
+    `<div class="title"${inBar ? ' style="visibility: hidden"' : ""}>${esc(t("appName"))}</div>` +
+    '</div><div class="group">' +
+    reminders.map(reminderRow).join("") +
+    (reminders.length === 0 ? `<div class="row empty">${esc(t("empty"))}</div>` : "") +
+    `<div class="row add" id="add"><span class="addlabel">＋ ${esc(t("add"))}</span></div>` +
+    "</div></div>" +
+    `<div class="resize-grip" title="${esc(t("fitHint"))}"></div>`;
+
+  const on = (id, handler) => document.getElementById(id).addEventListener("click", handler);
+  on("win-min", () => winOp((w) => w.minimize()));
+  on("win-close", () => winOp((w) => w.close()));
+  on("win-pin", toggleAlwaysOnTop);
+  on("open-settings", () => openAppSettings());
+  on("add", () => openEditor(-1));
+  for (const main of app.querySelectorAll(".rmain")) {
+    main.addEventListener("click", () => openEditor(Number(main.dataset.i)));
+  }
+  for (const toggle of app.querySelectorAll(".rrow .toggle")) {
+    // The switch is not part of the row's click: it never opens the editor.
+    toggle.addEventListener("click", (e) => e.stopPropagation());
+    toggle.querySelector("input").addEventListener("change", onSwitch);
+  }
+  app.querySelector(".titlebar").addEventListener("mousedown", startWindowDrag);
+  app.querySelector(".resize-grip").addEventListener("mousedown", startGripResize);
+}
+
+/**
+ * Markup of one reminder row: switch, name line, summary line and chevron.
+ * @param {object} r the reminder
+ * @param {number} i its index in the list
+ * @returns {string}
+ */
+export function reminderRow(r, i) {
+  const enabled = r.enabled !== false;
+  return (
+    `<div class="row rrow${enabled ? "" : " off"}">` +
+    `<label class="toggle"><input type="checkbox" data-i="${i}"${enabled ? " checked" : ""}>` +
+    '<span class="slider"></span></label>' +
+    `<div class="rmain" data-i="${i}"><div class="rtext">` +
+    `<div class="rname">${esc(r.emoji)} ${esc(r.name)}</div>` +
+    `<div class="rsum">${esc(summary(r))}</div>` +
+    '</div><span class="chevron">›</span></div></div>'
+  );
+}
+
+/**
+ * The second line of a reminder row: times, days and style of a daily reminder; interval,
+ * active hours and style of any other.
+ * @param {object} r the reminder
+ * @returns {string}
+ */
+export function summary(r) {
+  const parts =
+    r.kind === "daily"
+      ? [r.times?.length ? r.times.join(", ") : "—", weekdayLabel(r.weekdays)]
+      : [fmt("everyMin", r.intervalMinutes), `${r.startTime}~${r.endTime}`];
+  parts.push(styleLabel(r.style));
+  return parts.join(" · ");
+}
+
+/**
+ * A label for a set of weekdays (0 = Sunday … 6 = Saturday): every day, weekdays, weekend,
+ * or the short day names joined by "·".
+ * @param {number[]} [wd]
+ * @returns {string}
+ */
+export function weekdayLabel(wd) {
+  if (!wd || wd.length === 0 || wd.length === 7) return t("everyDay");
+  const days = [...wd].sort((a, b) => a - b);
+  const key = days.join(",");
+  if (key === "1,2,3,4,5") return t("weekdays");
+  if (key === "0,6") return t("weekend");
+  const names = dict().days;
+  return days.map((d) => names[d]).join("·");
+}
+
+const isString = (v) => typeof v === "string";
+const isBoolean = (v) => typeof v === "boolean";
+const isNumber = (v) => typeof v === "number" && Number.isFinite(v);
+const isFontList = (v) =>
+  Array.isArray(v) && v.every((f) => f !== null && typeof f === "object" && isString(f.name) && isString(f.path));
+
+// The JSON type each theme field has in the settings record. The native side refuses a whole
+// record with one wrongly typed field, so such a value must never reach the live settings:
+// every later save of this window would be refused too.
+const THEME_FIELD_FITS = {
+  theme: isString,
+  bodyFont: isString,
+  customFonts: isFontList,
+  homeBg: isString,
+  homeBgColor: isString,
+  homeBgDefault: isBoolean,
+  homeBgRepeat: isBoolean,
+  homeBgScrim: isNumber,
+  titleColor: isString,
+  listFontColor: isString,
+  listColor: isString,
+  listOpacity: isNumber,
+  uiSize: isString,
+  homeHeight: isNumber,
+  toastDefaults: () => true,
+};
+
+/**
+ * Applies a theme document: copies every THEME_FIELDS member it carries into the settings
+ * (a member whose type does not fit its field is skipped; other members are ignored),
+ * saves, re-applies the appearance and re-renders. Anything but a plain object is ignored.
+ * @param {object} d the theme document
+ */
+export function applyThemeData(d) {
+  if (d === null || typeof d !== "object" || Array.isArray(d)) return;
+  for (const key of THEME_FIELDS) {
+    if (Object.hasOwn(d, key) && d[key] !== undefined && THEME_FIELD_FITS[key](d[key])) {
+      settings[key] = d[key];
+    }
+  }
+  persist();
+  applyTheme(settings.theme);
+  applyFonts();
+  applyHomeBg();
+  applyTitleColor();
+  applyListColor();
+  applyListFontColor();
+  applyUiScale();
+  renderSettings();
+}
+
+function toggleAlwaysOnTop(e) {
+  settings.alwaysOnTop = settings.alwaysOnTop !== true;
+  persist();
+  applyAlwaysOnTop();
+  e.currentTarget.classList.toggle("on", settings.alwaysOnTop);
+}
+
+function onSwitch(e) {
+  settings.reminders[Number(e.target.dataset.i)].enabled = e.target.checked;
+  persist();
+  renderSettings();
+}
+
+function startWindowDrag(e) {
+  if (e.button !== 0 || e.target.closest(".winbtn")) return;
+  winOp((w) => w.startDragging());
+}
+
+// Drag on the bottom grip: the window height follows the pointer's vertical travel.
+function startGripResize(e) {
+  // The second press of a double-click belongs to the double-click rule.
+  if (e.button !== 0 || e.detail > 1) return;
+  e.preventDefault();
+  const startY = e.screenY;
+  const width = Math.round(HOME_BASE_W * uiScale());
+  let baseH = null;
+  let moved = false;
+  winOp((w) =>
+    Promise.all([w.innerSize(), w.scaleFactor()]).then(([size, sf]) => {
+      baseH = size.height / sf;
+    }),
+  );
+  const onMove = (ev) => {
+    if (baseH === null) return;
+    const dy = ev.screenY - startY;
+    if (!moved && Math.abs(dy) <= GRIP_DEAD_ZONE) return;
+    moved = true;
+    const height = clampHeight(Math.round(baseH + dy));
+    winOp((w) => w.setSize(new shell.LogicalSize(width, height)));
+  };
+  const onUp = () => {
+    document.removeEventListener("mousemove", onMove);
+    document.removeEventListener("mouseup", onUp);
+  };
+  document.addEventListener("mousemove", onMove);
+  document.addEventListener("mouseup", onUp);
+}
+
+function onDoubleClick(e) {
+  const atBottom = window.innerHeight - e.clientY <= FIT_EDGE;
+  if (atBottom || !e.target.closest?.(NO_FIT)) fitHomeToImage();
+}
+
+let heightSave = null;
+
+// Keeps `homeHeight` (CSS pixels at scale 1) in step with the window; a continuous resize is
+// saved once, when it has been still for a moment.
+function rememberHeight({ payload }) {
+  winOp((w) =>
+    w.scaleFactor().then((sf) => {
+      const cssH = Math.round(payload.height / sf / uiScale());
+      // Echoes of our own resizes (rounding) are not stored.
+      if (Math.abs((settings.homeHeight ?? 0) - cssH) < 2) return;
+      settings.homeHeight = cssH;
+      clearTimeout(heightSave);
+      heightSave = setTimeout(persist, HEIGHT_SAVE_MS);
+    }),
+  );
 }

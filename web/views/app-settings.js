@@ -1,0 +1,363 @@
+// The app settings dialog: language, fonts, size, title position, theme, home background,
+// colours, list opacity, start at login, and theme export and import. Every control saves
+// at once and shows its effect at once; controls that change the dialog's own content
+// rebuild it.
+
+import { invoke } from "../core/ipc.js";
+import { esc, ic } from "../core/dom.js";
+import { fileName } from "../core/util.js";
+import { getLang, LANGS, setLang, t } from "../i18n/index.js";
+import { currentThemeData, persist, settings } from "../state/settings.js";
+import { DEFAULT_BODY_FONT, FONTS, THEME_DOT, THEMES, themeName, UI_SIZES } from "../theme/constants.js";
+import {
+  applyFonts,
+  applyHomeBg,
+  applyListColor,
+  applyListFontColor,
+  applyTheme,
+  applyTitleColor,
+  applyUiScale,
+  fileToDataUrl,
+} from "../theme/apply.js";
+import { applyThemeData, renderSettings } from "./home.js";
+
+const ADD_FONT = "__add__";
+const FONT_EXT = /\.(ttf|otf)$/i;
+
+// Colour inputs: the settings key, what the input shows while the key is empty, and the
+// function that applies the key.
+const COLOURS = [
+  { id: "s-title-color", reset: "s-title-reset", key: "titleColor", shown: "#614630", apply: applyTitleColor },
+  { id: "s-listfont-color", reset: "s-listfont-reset", key: "listFontColor", shown: "#2b2926", apply: applyListFontColor },
+  { id: "s-list-color", reset: "s-list-reset", key: "listColor", shown: "#fffdf6", apply: applyListColor },
+];
+
+const modal = () => document.getElementById("modal");
+
+/**
+ * Builds the app settings dialog into `modal` (replacing whatever was there) and binds its
+ * handlers. Called again to rebuild; the body's scroll position is kept.
+ */
+export function openAppSettings() {
+  const scrollTop = modal().querySelector(".dlg-body")?.scrollTop ?? 0;
+  modal().innerHTML = dialogMarkup();
+  const body = modal().querySelector(".dlg-body");
+  body.scrollTop = scrollTop;
+  for (const slider of body.querySelectorAll('input[type="range"]')) showPercent(slider);
+  bind();
+}
+
+/** The percentage (0…100) a slider shows for a 0…1 setting, or the fallback when unset. */
+function percentOf(value, fallback) {
+  if (typeof value !== "number" || !Number.isFinite(value)) return fallback;
+  return Math.max(0, Math.min(100, Math.round(value * 100)));
+}
+
+const field = (label, control, extra = "") =>
+  `<div class="fld"><div class="lbl"><span>${esc(label)}</span>${extra}</div>${control}</div>`;
+
+const seg = (id, buttons) =>
+  `<div class="seg" id="${id}">` +
+  buttons.map(([v, label, on]) => `<button data-v="${esc(v)}"${on ? ' class="on"' : ""}>${esc(label)}</button>`).join("") +
+  "</div>";
+
+const resetBtn = (id) => `<button class="iconbtn ghost" id="${id}" title="${esc(t("reset"))}">${ic("reset")}</button>`;
+
+const sliderField = (label, id, pct) =>
+  field(label, `<input type="range" id="${id}" min="0" max="100" step="1" value="${pct}">`, `<span class="val" id="${id}-val"></span>`);
+
+// What a colour input shows: the stored colour, or the look it stands for when empty
+// (a title colour of "theme" follows the theme's accent, which the input cannot show).
+function colourShown(c) {
+  const value = settings[c.key];
+  return !value || value === "theme" ? c.shown : value;
+}
+
+function dialogMarkup() {
+  const s = settings;
+  const lang = getLang();
+  const font = s.bodyFont || DEFAULT_BODY_FONT;
+  const uiSize = s.uiSize || "s";
+  const theme = s.theme || "white";
+  const selected = (on) => (on ? " selected" : "");
+
+  const langOptions = LANGS.map(
+    (l) => `<option value="${esc(l.code)}"${selected(l.code === lang)}>${esc(l.label)}</option>`,
+  ).join("");
+  const fontOptions =
+    FONTS.map(
+      (f) =>
+        `<option value="${esc(f.id)}" style="font-family: &quot;${esc(f.id)}&quot;"${selected(f.id === font)}>` +
+        `${esc(f.label)}</option>`,
+    ).join("") +
+    (s.customFonts || [])
+      .map(
+        (f, i) =>
+          `<option value="${esc(f.path)}" style="font-family: CF_${i}"${selected(f.path === font)}>` +
+          `${esc(f.name)}</option>`,
+      )
+      .join("") +
+    `<option value="${ADD_FONT}">${esc(t("addFont"))}</option>`;
+
+  const swatches = THEMES.map(
+    (id) =>
+      `<button class="swatch${id === theme ? " on" : ""}" data-theme="${id}" style="--dot: ${THEME_DOT[id]}"` +
+      ` title="${esc(themeName(id))}"></button>`,
+  ).join("");
+
+  const colourCell = (label, c) =>
+    `<div class="cell"><div class="lbl">${esc(label)}</div><div class="line">` +
+    `<input type="color" class="sm" id="${c.id}" value="${esc(colourShown(c))}">${resetBtn(c.reset)}</div></div>`;
+
+  const showScrim = Boolean(s.homeBg) || s.homeBgDefault === true;
+  const scrimPct = percentOf(s.homeBgScrim, 50);
+  const opacityPct = percentOf(s.listOpacity, 100);
+
+  return (
+    '<div class="backdrop"><div class="dialog small">' +
+    `<div class="dlg-title">${esc(t("settings"))}` +
+    `<button class="dlg-x" id="s-x" title="${esc(t("done"))}">×</button></div>` +
+    '<div class="dlg-body">' +
+    '<div class="fld-row">' +
+    field(t("language"), `<select id="s-lang">${langOptions}</select>`) +
+    field(t("font"), `<select id="s-font">${fontOptions}</select>`) +
+    "</div>" +
+    '<div class="fld-row">' +
+    field(t("uiSize"), seg("s-uisize", UI_SIZES.map((z) => [z, t(`size_${z}`), z === uiSize]))) +
+    field(
+      t("titleField"),
+      seg("s-title-bar", [
+        ["big", t("titleBig"), s.titleInBar !== true],
+        ["bar", t("titleBar"), s.titleInBar === true],
+      ]),
+    ) +
+    "</div>" +
+    field(t("theme"), `<div class="swatches" id="s-theme">${swatches}</div>`) +
+    field(
+      t("homeBg"),
+      `<div class="hint">${esc(t("recSize"))} 768×946 · ${esc(t("listTop"))} ~264</div>` +
+        '<div class="line">' +
+        `<button class="btn soft sm" id="s-bg-pick">${esc(t("changeImg"))}</button>` +
+        `<button class="btn toggle sm${s.homeBgRepeat === true ? " on" : ""}" id="s-bg-repeat">${esc(t("bgRepeat"))}</button>` +
+        `<input type="color" id="s-bg-color" title="${esc(t("solidColor"))}" value="${esc(s.homeBgColor || "#fdf6ec")}">` +
+        resetBtn("s-bg-reset") +
+        "</div>",
+    ) +
+    (showScrim ? sliderField(t("bgDim"), "s-bg-scrim", scrimPct) : "") +
+    '<div class="fld"><div class="pair3">' +
+    colourCell(t("titleColor"), COLOURS[0]) +
+    colourCell(t("listFontColor"), COLOURS[1]) +
+    colourCell(t("listColor"), COLOURS[2]) +
+    "</div></div>" +
+    sliderField(t("listOpacity"), "s-list-opacity", opacityPct) +
+    '<div class="fld"><div class="line">' +
+    `<span class="spacer">${esc(t("autostart"))}</span>` +
+    `<label class="toggle"><input type="checkbox" id="s-autostart"${s.autostart === true ? " checked" : ""}>` +
+    '<span class="slider"></span></label></div></div>' +
+    '<div class="fld"><div class="pair2">' +
+    `<button class="btn soft" id="s-import">${esc(t("importTheme"))}</button>` +
+    `<button class="btn soft" id="s-export">${esc(t("exportTheme"))}</button>` +
+    "</div></div>" +
+    "</div></div></div>"
+  );
+}
+
+// Writes a slider's value into its --fill and its percentage text.
+function showPercent(slider) {
+  slider.style.setProperty("--fill", `${slider.value}%`);
+  document.getElementById(`${slider.id}-val`).textContent = `${slider.value}%`;
+}
+
+function bind() {
+  const el = (id) => document.getElementById(id);
+  const on = (id, type, handler) => el(id)?.addEventListener(type, handler);
+  const close = () => {
+    modal().innerHTML = "";
+  };
+
+  on("s-x", "click", close);
+  modal()
+    .querySelector(".backdrop")
+    .addEventListener("click", (e) => {
+      if (e.target === e.currentTarget) close();
+    });
+
+  on("s-lang", "change", (e) => {
+    settings.language = e.target.value;
+    setLang(settings.language);
+    persist();
+    renderSettings();
+    openAppSettings();
+  });
+
+  on("s-font", "change", (e) => {
+    if (e.target.value === ADD_FONT) return addFont();
+    settings.bodyFont = e.target.value;
+    persist();
+    applyFonts();
+  });
+
+  for (const btn of el("s-uisize").querySelectorAll("button")) {
+    btn.addEventListener("click", () => {
+      settings.uiSize = btn.dataset.v;
+      persist();
+      applyUiScale();
+      markOn(btn);
+    });
+  }
+
+  for (const btn of el("s-title-bar").querySelectorAll("button")) {
+    btn.addEventListener("click", () => {
+      settings.titleInBar = btn.dataset.v === "bar";
+      persist();
+      renderSettings();
+      markOn(btn);
+    });
+  }
+
+  for (const swatch of el("s-theme").querySelectorAll(".swatch")) {
+    swatch.addEventListener("click", () => {
+      settings.theme = swatch.dataset.theme;
+      persist();
+      applyTheme(settings.theme);
+      applyHomeBg();
+      applyListColor();
+      applyTitleColor();
+      openAppSettings();
+    });
+  }
+
+  on("s-bg-pick", "click", async () => {
+    const path = await invoke("pick_file", { kind: "image" }).catch(() => null);
+    if (typeof path !== "string" || path === "") return;
+    settings.homeBg = path;
+    settings.homeBgColor = "";
+    settings.homeBgDefault = false;
+    persist();
+    applyHomeBg();
+    openAppSettings();
+  });
+
+  on("s-bg-repeat", "click", (e) => {
+    settings.homeBgRepeat = settings.homeBgRepeat !== true;
+    persist();
+    applyHomeBg();
+    e.currentTarget.classList.toggle("on", settings.homeBgRepeat);
+  });
+
+  on("s-bg-color", "input", (e) => {
+    settings.homeBgColor = e.target.value;
+    settings.homeBg = "";
+    settings.homeBgDefault = false;
+    persist();
+    applyHomeBg();
+  });
+
+  on("s-bg-reset", "click", () => {
+    settings.homeBgDefault = true;
+    settings.homeBg = "";
+    settings.homeBgColor = "";
+    persist();
+    applyHomeBg();
+    openAppSettings();
+  });
+
+  on("s-bg-scrim", "input", (e) => {
+    settings.homeBgScrim = Number(e.target.value) / 100;
+    showPercent(e.target);
+    persist();
+    applyHomeBg();
+  });
+
+  on("s-list-opacity", "input", (e) => {
+    settings.listOpacity = Number(e.target.value) / 100;
+    showPercent(e.target);
+    persist();
+    applyListColor();
+  });
+
+  for (const c of COLOURS) {
+    on(c.id, "input", (e) => {
+      settings[c.key] = e.target.value;
+      persist();
+      c.apply();
+    });
+    on(c.reset, "click", () => {
+      settings[c.key] = "";
+      persist();
+      c.apply();
+      openAppSettings();
+    });
+  }
+
+  on("s-autostart", "change", (e) => {
+    settings.autostart = e.target.checked;
+    persist();
+  });
+
+  on("s-export", "click", exportTheme);
+  on("s-import", "click", importTheme);
+}
+
+function markOn(btn) {
+  for (const other of btn.parentElement.children) other.classList.toggle("on", other === btn);
+}
+
+// Adds a font file chosen by the user and selects it. Whatever the outcome, the dialog is
+// rebuilt so the menu never stays on its "add" entry.
+async function addFont() {
+  const path = await invoke("pick_file", { kind: "font" }).catch(() => null);
+  if (typeof path === "string" && path !== "") {
+    settings.customFonts ??= [];
+    settings.customFonts.push({ name: fileName(path).replace(FONT_EXT, ""), path });
+    settings.bodyFont = path;
+    persist();
+    applyFonts();
+  }
+  openAppSettings();
+}
+
+// Writes the current appearance as a theme file. A background picture travels inside the
+// document (a local path would not); when it cannot be read the path stays instead.
+async function exportTheme() {
+  const doc = currentThemeData();
+  if (typeof doc.homeBg === "string" && doc.homeBg !== "") {
+    try {
+      const data = await fileToDataUrl(doc.homeBg);
+      delete doc.homeBg;
+      doc.homeBgData = data;
+    } catch {
+      // unreadable picture: keep the path
+    }
+  }
+  invoke("export_theme", { content: JSON.stringify(doc) }).catch(() => {});
+}
+
+// Reads a theme file chosen by the user and applies it. Only a file that cannot be used is
+// reported; a cancel, a text that is not JSON and any later failure end silently.
+async function importTheme() {
+  try {
+    const res = await invoke("import_theme");
+    if (!res || res.kind === "cancelled") return;
+    if (res.kind === "invalid" || !res.json) {
+      window.alert(t("themeInvalid"));
+      return;
+    }
+    const doc = JSON.parse(res.json);
+    if (doc === null || typeof doc !== "object" || Array.isArray(doc)) return;
+    if (typeof doc.homeBgData === "string" && doc.homeBgData !== "") {
+      const path = await invoke("save_theme_image", { dataUrl: doc.homeBgData });
+      if (typeof path === "string" && path !== "") {
+        // The embedded picture wins over whatever background the document names.
+        doc.homeBg = path;
+        doc.homeBgDefault = false;
+        doc.homeBgColor = "";
+      }
+    }
+    delete doc.homeBgData;
+    applyThemeData(doc);
+    openAppSettings();
+  } catch {
+    // see above: silent
+  }
+}
