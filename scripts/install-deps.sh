@@ -16,6 +16,7 @@ PACKAGES=(
   # headless desktop session for end-to-end tests and the demo run
   xvfb xauth dbus dbus-x11 x11-utils xdotool imagemagick xcompmgr openbox
   haskell-status-notifier-item-utils
+  trayer  # an XEmbed system tray, for the tray's fallback icon test
   # headless browser for rendering web UI pages to screenshots (tests/web/render)
   chromium
   # colour emoji for the reminder emoji in the web UI (and its screenshots)

@@ -24,6 +24,27 @@ GdkPixbuf* decode_png(std::span<const std::uint8_t> png) {
     return pixbuf ? GDK_PIXBUF(g_object_ref(pixbuf)) : nullptr;
 }
 
+// Pops the menu up where a host asked for it. GTK grabs the pointer for a
+// menu with the event that triggered it, and a D-Bus call brings none.
+void popup_at(GtkMenu* menu, int x, int y) {
+    GdkWindow* root = gdk_get_default_root_window();
+    GdkDisplay* display = gdk_display_get_default();
+    if (root == nullptr || display == nullptr) {
+        return;
+    }
+    GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
+    trigger->button.window = GDK_WINDOW(g_object_ref(root));
+    trigger->button.time = GDK_CURRENT_TIME;
+    trigger->button.button = GDK_BUTTON_SECONDARY;
+    trigger->button.x = trigger->button.x_root = x;
+    trigger->button.y = trigger->button.y_root = y;
+    gdk_event_set_device(trigger, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
+    const GdkRectangle at{x, y, 1, 1};
+    gtk_menu_popup_at_rect(menu, root, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                           trigger);
+    gdk_event_free(trigger);
+}
+
 // The menu is a GtkMenu: the XEmbed icon pops it up and libdbusmenu-gtk
 // mirrors it, relabels included, over com.canonical.dbusmenu.
 class GtkTray final : public Tray {
@@ -77,9 +98,7 @@ private:
         g_object_unref(root);
         StatusNotifierItem::Callbacks callbacks;
         callbacks.on_activate = [this] { activate(); };
-        callbacks.on_context_menu = [this](int, int) {
-            gtk_menu_popup_at_pointer(menu_, nullptr);
-        };
+        callbacks.on_context_menu = [this](int x, int y) { popup_at(menu_, x, y); };
         callbacks.on_registered = [this](bool registered) { show_fallback(!registered); };
         status_item_ = StatusNotifierItem::create(
             bus, {options_.id, options_.tooltip, icon_, kMenuPath}, std::move(callbacks));

@@ -9,6 +9,10 @@ namespace {
 
 constexpr const char* kObjectPath = "/StatusNotifierItem";
 constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
+// A watcher owns its name a moment before it serves its object; a refused
+// registration is tried again a few times.
+constexpr int kRegisterAttempts = 10;
+constexpr guint kRegisterRetryMs = 200;
 
 constexpr const char* kIntrospection = R"xml(
 <node>
@@ -114,6 +118,9 @@ StatusNotifierItem::~StatusNotifierItem() {
         g_cancellable_cancel(cancellable_);
         g_object_unref(cancellable_);
     }
+    if (retry_id_ != 0) {
+        g_source_remove(retry_id_);
+    }
     if (watch_id_ != 0) {
         g_bus_unwatch_name(watch_id_);
     }
@@ -184,18 +191,28 @@ void StatusNotifierItem::on_name_lost(GDBusConnection*, const gchar*, gpointer d
     static_cast<StatusNotifierItem*>(data)->report(false);
 }
 
-void StatusNotifierItem::on_watcher_appeared(GDBusConnection* connection, const gchar*,
-                                             const gchar*, gpointer data) {
+void StatusNotifierItem::on_watcher_appeared(GDBusConnection*, const gchar*, const gchar*,
+                                             gpointer data) {
     auto* self = static_cast<StatusNotifierItem*>(data);
-    g_dbus_connection_call(connection, kWatcher, "/StatusNotifierWatcher", kWatcher,
-                           "RegisterStatusNotifierItem",
-                           g_variant_new("(s)", self->bus_name_.c_str()), nullptr,
-                           G_DBUS_CALL_FLAGS_NONE, -1, self->cancellable_,
-                           &StatusNotifierItem::on_register_reply, self);
+    self->attempts_ = 0;
+    self->register_with_watcher();
 }
 
 void StatusNotifierItem::on_watcher_vanished(GDBusConnection*, const gchar*, gpointer data) {
-    static_cast<StatusNotifierItem*>(data)->report(false);
+    auto* self = static_cast<StatusNotifierItem*>(data);
+    if (self->retry_id_ != 0) {
+        g_source_remove(self->retry_id_);
+        self->retry_id_ = 0;
+    }
+    self->report(false);
+}
+
+void StatusNotifierItem::register_with_watcher() {
+    ++attempts_;
+    g_dbus_connection_call(connection_, kWatcher, "/StatusNotifierWatcher", kWatcher,
+                           "RegisterStatusNotifierItem", g_variant_new("(s)", bus_name_.c_str()),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable_,
+                           &StatusNotifierItem::on_register_reply, this);
 }
 
 void StatusNotifierItem::on_register_reply(GObject* connection, GAsyncResult* result,
@@ -206,7 +223,18 @@ void StatusNotifierItem::on_register_reply(GObject* connection, GAsyncResult* re
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
         return;  // the item is gone
     }
-    static_cast<StatusNotifierItem*>(data)->report(reply != nullptr);
+    auto* self = static_cast<StatusNotifierItem*>(data);
+    self->report(reply != nullptr);
+    if (reply == nullptr && self->attempts_ < kRegisterAttempts) {
+        self->retry_id_ = g_timeout_add(kRegisterRetryMs, &StatusNotifierItem::on_retry, self);
+    }
+}
+
+gboolean StatusNotifierItem::on_retry(gpointer data) {
+    auto* self = static_cast<StatusNotifierItem*>(data);
+    self->retry_id_ = 0;
+    self->register_with_watcher();
+    return G_SOURCE_REMOVE;
 }
 
 void StatusNotifierItem::report(bool registered) {

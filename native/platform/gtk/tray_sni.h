@@ -52,6 +52,8 @@ private:
     static void on_watcher_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
     static void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer self);
     static void on_register_reply(GObject* connection, GAsyncResult* result, gpointer self);
+    static gboolean on_retry(gpointer self);
+    void register_with_watcher();
     void report(bool registered);
 
     GDBusConnection* connection_ = nullptr;
@@ -65,6 +67,8 @@ private:
     guint object_id_ = 0;
     guint own_id_ = 0;
     guint watch_id_ = 0;
+    guint retry_id_ = 0;
+    int attempts_ = 0;
 };
 
 }  // namespace platform::gtk

@@ -1,0 +1,522 @@
+// The tray over a real session bus and X server (tests/run-in-session.sh):
+// the StatusNotifierItem as a host sees it through status-notifier-watcher,
+// its dbusmenu, and the XEmbed icon that stands in while no watcher runs.
+#include "platform/gtk/tray.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// Xlib's macros (None, Status, ...) clash with GoogleTest's names: last.
+#include <gdk/gdkx.h>
+#include <gtk/gtkx.h>
+
+namespace {
+
+const std::vector<platform::TrayItem> kItems = {
+    {"open", "설정 열기"}, {"pause", "⏸ 잠시 멈춤"}, {"test", "테스트 알림"}, {"quit", "종료"}};
+constexpr const char* kTooltip = "BLINKER 건강 알림";
+constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
+
+// Runs the default main context until `done` holds; a long guard turns a
+// hang into a failure.
+template <typename Pred>
+bool run_until(Pred done) {
+    bool expired = false;
+    guint guard = g_timeout_add_seconds(
+        30,
+        [](gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &expired);
+    while (!done() && !expired) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    if (!expired) {
+        g_source_remove(guard);
+    }
+    return done();
+}
+
+// A method call from the host's own connection. The tray answers on this
+// thread, so the call is asynchronous and the loop runs while it waits. A
+// failure is the test's unless the caller takes the error.
+GVariant* call(GDBusConnection* bus, const std::string& destination, const char* path,
+               const char* interface, const char* method, GVariant* parameters,
+               GError** error_out = nullptr) {
+    struct Result {
+        GVariant* reply = nullptr;
+        GError* error = nullptr;
+        bool done = false;
+    } result;
+    g_dbus_connection_call(
+        bus, destination.c_str(), path, interface, method, parameters, nullptr,
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        [](GObject* source, GAsyncResult* async, gpointer data) {
+            auto* r = static_cast<Result*>(data);
+            r->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), async, &r->error);
+            r->done = true;
+        },
+        &result);
+    run_until([&] { return result.done; });
+    if (error_out != nullptr) {
+        *error_out = result.error;
+    } else if (result.error != nullptr) {
+        ADD_FAILURE() << method << ": " << result.error->message;
+        g_error_free(result.error);
+    }
+    return result.reply;
+}
+
+GVariant* property(GDBusConnection* bus, const std::string& destination, const char* path,
+                   const char* interface, const char* name) {
+    GVariant* reply = call(bus, destination, path, "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", interface, name));
+    if (reply == nullptr) {
+        return nullptr;
+    }
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    g_variant_unref(reply);
+    return value;
+}
+
+// A helper program, running from construction to destruction.
+class Child {
+public:
+    explicit Child(std::vector<const char*> argv) {
+        argv.push_back(nullptr);
+        GError* error = nullptr;
+        g_spawn_async(nullptr, const_cast<char**>(argv.data()), nullptr,
+                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                               G_SPAWN_STDOUT_TO_DEV_NULL |
+                                               G_SPAWN_STDERR_TO_DEV_NULL),
+                      nullptr, nullptr, &pid_, &error);
+        if (error != nullptr) {
+            ADD_FAILURE() << argv[0] << ": " << error->message;
+            g_error_free(error);
+        }
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+private:
+    GPid pid_ = 0;
+};
+
+// status-notifier-watcher, owning its bus name from construction to
+// destruction.
+class Watcher {
+public:
+    explicit Watcher(GDBusConnection* bus) : bus_(bus) {
+        process_ = std::make_unique<Child>(std::vector<const char*>{"status-notifier-watcher"});
+        wait_for_owner(true);
+        wait_for_object();
+    }
+    ~Watcher() {
+        process_.reset();
+        wait_for_owner(false);
+    }
+
+private:
+    void wait_for_owner(bool owned) {
+        bool now = !owned;
+        guint watch = g_bus_watch_name_on_connection(
+            bus_, kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, gpointer flag) {
+                *static_cast<bool*>(flag) = true;
+            },
+            [](GDBusConnection*, const gchar*, gpointer flag) { *static_cast<bool*>(flag) = false; },
+            &now, nullptr);
+        EXPECT_TRUE(run_until([&] { return now == owned; }));
+        g_bus_unwatch_name(watch);
+    }
+
+    // The watcher owns its name a moment before it serves its object.
+    void wait_for_object() {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            GError* error = nullptr;
+            GVariant* reply = call(bus_, kWatcher, "/StatusNotifierWatcher",
+                                   "org.freedesktop.DBus.Properties", "Get",
+                                   g_variant_new("(ss)", kWatcher, "ProtocolVersion"), &error);
+            if (reply != nullptr) {
+                g_variant_unref(reply);
+                return;
+            }
+            g_error_free(error);
+            bool waited = false;
+            g_timeout_add(50, [](gpointer flag) {
+                *static_cast<bool*>(flag) = true;
+                return G_SOURCE_REMOVE;
+            }, &waited);
+            run_until([&] { return waited; });
+        }
+        ADD_FAILURE() << "the watcher never served its object";
+    }
+
+    GDBusConnection* bus_;
+    std::unique_ptr<Child> process_;
+};
+
+// A 2 × 1 icon: opaque red, then half-transparent blue.
+std::vector<std::uint8_t> test_icon_png() {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 2, 1);
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    const guchar rgba[] = {0xff, 0x00, 0x00, 0xff, 0x00, 0x00, 0xff, 0x80};
+    std::copy(std::begin(rgba), std::end(rgba), pixels);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
+    std::vector<std::uint8_t> png(buffer, buffer + size);
+    g_free(buffer);
+    g_object_unref(pixbuf);
+    return png;
+}
+
+// The menu GTK popped up, if one is on screen.
+GtkMenu* shown_menu() {
+    GtkMenu* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr; w = w->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
+        if (GTK_IS_MENU(child) && gtk_widget_get_mapped(GTK_WIDGET(w->data))) {
+            found = GTK_MENU(child);
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
+
+class GtkTray : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
+            << "run under tests/run-in-session.sh";
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "run under tests/run-in-session.sh";
+    }
+
+    void SetUp() override {
+        GError* error = nullptr;
+        gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        ASSERT_NE(address, nullptr) << error->message;
+        host_ = g_dbus_connection_new_for_address_sync(
+            address,
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error);
+        g_free(address);
+        ASSERT_NE(host_, nullptr) << error->message;
+    }
+
+    void TearDown() override {
+        tray_.reset();
+        run_until([] { return !g_main_context_pending(nullptr); });
+        g_object_unref(host_);
+    }
+
+    void create_tray() {
+        platform::TrayOptions options;
+        options.id = "main";
+        options.tooltip = kTooltip;
+        options.items = kItems;
+        options.on_menu = [this](const std::string& id) { chosen_.push_back(id); };
+        options.on_activate = [this] { ++activations_; };
+        tray_ = platform::gtk::create_tray(std::move(options), test_icon_png());
+        ASSERT_TRUE(tray_);
+    }
+
+    // The watcher's list of items.
+    std::vector<std::string> registered_items() {
+        std::vector<std::string> names;
+        GVariant* items = property(host_, kWatcher, "/StatusNotifierWatcher", kWatcher,
+                                   "RegisteredStatusNotifierItems");
+        for (gsize i = 0; items != nullptr && i < g_variant_n_children(items); ++i) {
+            const gchar* entry = nullptr;
+            g_variant_get_child(items, i, "&s", &entry);
+            names.emplace_back(entry);
+        }
+        if (items != nullptr) {
+            g_variant_unref(items);
+        }
+        return names;
+    }
+
+    // The bus name of the one item the watcher lists, once it lists it.
+    std::string registered_item() {
+        bool signalled = false;
+        guint subscription = g_dbus_connection_signal_subscribe(
+            host_, kWatcher, kWatcher, "StatusNotifierItemRegistered", "/StatusNotifierWatcher",
+            nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+               gpointer flag) { *static_cast<bool*>(flag) = true; },
+            &signalled, nullptr);
+        auto names = registered_items();
+        if (names.empty()) {
+            run_until([&] { return signalled; });
+            names = registered_items();
+        }
+        g_dbus_connection_signal_unsubscribe(host_, subscription);
+        EXPECT_EQ(names.size(), 1u);
+        return names.size() == 1 ? names[0].substr(0, names[0].find('/')) : std::string();
+    }
+
+    // Menu labels and ids, in order, as GetLayout gives them.
+    std::vector<std::pair<int, std::string>> menu_layout(const std::string& item) {
+        std::vector<std::pair<int, std::string>> entries;
+        GVariant* path = property(host_, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem",
+                                  "Menu");
+        if (path == nullptr) {
+            return entries;
+        }
+        const char* properties[] = {"label", nullptr};
+        GVariant* reply = call(host_, item, g_variant_get_string(path, nullptr),
+                               "com.canonical.dbusmenu", "GetLayout",
+                               g_variant_new("(ii^as)", 0, -1, properties));
+        g_variant_unref(path);
+        if (reply == nullptr) {
+            return entries;
+        }
+        GVariant* layout = g_variant_get_child_value(reply, 1);
+        GVariant* children = g_variant_get_child_value(layout, 2);
+        for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+            GVariant* child = g_variant_get_variant(g_variant_get_child_value(children, i));
+            gint id = 0;
+            GVariant* props = nullptr;
+            g_variant_get_child(child, 0, "i", &id);
+            props = g_variant_get_child_value(child, 1);
+            const gchar* label = "";
+            g_variant_lookup(props, "label", "&s", &label);
+            entries.emplace_back(id, label);
+            g_variant_unref(props);
+            g_variant_unref(child);
+        }
+        g_variant_unref(children);
+        g_variant_unref(layout);
+        g_variant_unref(reply);
+        return entries;
+    }
+
+    std::vector<std::string> labels(const std::string& item) {
+        std::vector<std::string> out;
+        for (const auto& [id, label] : menu_layout(item)) {
+            out.push_back(label);
+        }
+        return out;
+    }
+
+    void item_call(const std::string& item, const char* method) {
+        GVariant* reply = call(host_, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem",
+                               method, g_variant_new("(ii)", 10, 10));
+        if (reply != nullptr) {
+            g_variant_unref(reply);
+        }
+    }
+
+    GDBusConnection* host_ = nullptr;
+    std::unique_ptr<platform::Tray> tray_;
+    std::vector<std::string> chosen_;
+    int activations_ = 0;
+};
+
+TEST_F(GtkTray, RegistersWithTheWatcherAndShowsItsIdentity) {
+    Watcher watcher(host_);
+    create_tray();
+    const std::string item = registered_item();
+    ASSERT_EQ(item.rfind("org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-", 0), 0u)
+        << item;
+
+    auto text = [&](const char* name) {
+        GVariant* value =
+            property(host_, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", name);
+        std::string out = value ? g_variant_get_string(value, nullptr) : "<missing>";
+        if (value != nullptr) {
+            g_variant_unref(value);
+        }
+        return out;
+    };
+    EXPECT_EQ(text("Id"), "main");
+    EXPECT_EQ(text("Title"), kTooltip);
+    EXPECT_EQ(text("Category"), "ApplicationStatus");
+    EXPECT_EQ(text("Status"), "Active");
+    EXPECT_EQ(text("Menu"), "/MenuBar");
+
+    GVariant* is_menu =
+        property(host_, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "ItemIsMenu");
+    ASSERT_NE(is_menu, nullptr);
+    EXPECT_FALSE(g_variant_get_boolean(is_menu));
+    g_variant_unref(is_menu);
+
+    GVariant* tooltip =
+        property(host_, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "ToolTip");
+    ASSERT_NE(tooltip, nullptr);
+    const gchar* tooltip_title = nullptr;
+    g_variant_get_child(tooltip, 2, "&s", &tooltip_title);
+    EXPECT_STREQ(tooltip_title, kTooltip);
+    g_variant_unref(tooltip);
+
+    GVariant* pixmaps =
+        property(host_, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "IconPixmap");
+    ASSERT_NE(pixmaps, nullptr);
+    ASSERT_EQ(g_variant_n_children(pixmaps), 1u);
+    gint width = 0;
+    gint height = 0;
+    GVariant* bytes = nullptr;
+    g_variant_get_child(pixmaps, 0, "(ii@ay)", &width, &height, &bytes);
+    gsize size = 0;
+    const auto* argb = static_cast<const std::uint8_t*>(g_variant_get_fixed_array(bytes, &size, 1));
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 1);
+    EXPECT_EQ(std::vector<std::uint8_t>(argb, argb + size),
+              (std::vector<std::uint8_t>{0xff, 0xff, 0x00, 0x00, 0x80, 0x00, 0x00, 0xff}));
+    g_variant_unref(bytes);
+    g_variant_unref(pixmaps);
+}
+
+TEST_F(GtkTray, MenuListsTheItemsReportsClicksAndFollowsRelabels) {
+    Watcher watcher(host_);
+    create_tray();
+    const std::string item = registered_item();
+    auto layout = menu_layout(item);
+    ASSERT_EQ(labels(item), (std::vector<std::string>{"설정 열기", "⏸ 잠시 멈춤", "테스트 알림", "종료"}));
+
+    for (std::size_t i : {2u, 0u, 3u}) {
+        GVariant* reply = call(host_, item, "/MenuBar", "com.canonical.dbusmenu", "Event",
+                               g_variant_new("(isvu)", layout[i].first, "clicked",
+                                             g_variant_new_int32(0), 0u));
+        if (reply != nullptr) {
+            g_variant_unref(reply);
+        }
+    }
+    run_until([&] { return chosen_.size() == 3; });
+    EXPECT_EQ(chosen_, (std::vector<std::string>{"test", "open", "quit"}));
+    EXPECT_EQ(activations_, 0);
+
+    tray_->set_label("pause", "▶ 다시 시작");
+    tray_->set_label("no-such-item", "ignored");
+    EXPECT_EQ(labels(item), (std::vector<std::string>{"설정 열기", "▶ 다시 시작", "테스트 알림", "종료"}));
+}
+
+TEST_F(GtkTray, OnlyActivateCountsAsTheLeftClick) {
+    Watcher watcher(host_);
+    create_tray();
+    const std::string item = registered_item();
+    item_call(item, "SecondaryActivate");
+    item_call(item, "ContextMenu");
+    // A host without dbusmenu asks for the menu this way.
+    ASSERT_TRUE(run_until([] { return shown_menu() != nullptr; }));
+    gtk_menu_popdown(shown_menu());
+    EXPECT_EQ(activations_, 0);
+    item_call(item, "Activate");
+    EXPECT_EQ(activations_, 1);
+    EXPECT_TRUE(chosen_.empty());
+}
+
+// The XEmbed icon of this process (a GtkPlug), if an X system tray holds it;
+// `any` also returns one that is not embedded.
+GtkPlug* tray_plug(bool any = false) {
+    GtkPlug* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr; w = w->next) {
+        if (GTK_IS_PLUG(w->data) && (any || gtk_plug_get_embedded(GTK_PLUG(w->data)))) {
+            found = GTK_PLUG(w->data);
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
+
+// The middle of the docked icon in screen coordinates; x < 0 until laid out.
+std::pair<int, int> icon_centre() {
+    GtkPlug* plug = tray_plug();
+    if (plug == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(plug))) {
+        return {-1, -1};
+    }
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(GTK_WIDGET(plug), &allocation);
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(plug)), &x, &y);
+    return {x + allocation.width / 2, y + allocation.height / 2};
+}
+
+// A button event handed to the docked icon as if X had delivered it.
+void send_button(GdkEventType type, guint button) {
+    GtkPlug* plug = tray_plug();
+    ASSERT_NE(plug, nullptr);
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(plug))));
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.button = button;
+    event->button.x = event->button.y = 2;
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(
+                                    gtk_widget_get_display(GTK_WIDGET(plug)))));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+// A real click through the X server.
+void click(std::pair<int, int> at, int button) {
+    const std::string command = "xdotool mousemove " + std::to_string(at.first) + " " +
+                                std::to_string(at.second) + " click " + std::to_string(button);
+    gint status = -1;
+    ASSERT_TRUE(g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, nullptr));
+    ASSERT_EQ(status, 0) << command;
+}
+
+std::vector<std::string> item_labels(GtkMenu* menu) {
+    std::vector<std::string> out;
+    GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* i = items; i != nullptr; i = i->next) {
+        out.emplace_back(gtk_menu_item_get_label(GTK_MENU_ITEM(i->data)));
+    }
+    g_list_free(items);
+    return out;
+}
+
+TEST_F(GtkTray, WithoutAWatcherAnXEmbedIconStandsIn) {
+    Child system_tray({"trayer", "--edge", "top", "--align", "left"});
+    create_tray();
+    ASSERT_TRUE(run_until([] { return icon_centre().first >= 0; }));
+
+    // The press of the left button does nothing, its release activates; the
+    // middle button does nothing.
+    send_button(GDK_BUTTON_PRESS, 1);
+    EXPECT_EQ(activations_, 0);
+    send_button(GDK_BUTTON_RELEASE, 1);
+    EXPECT_EQ(activations_, 1);
+    send_button(GDK_BUTTON_PRESS, 2);
+    send_button(GDK_BUTTON_RELEASE, 2);
+    EXPECT_EQ(activations_, 1);
+
+    click(icon_centre(), 1);
+    ASSERT_TRUE(run_until([&] { return activations_ == 2; }));
+    EXPECT_EQ(shown_menu(), nullptr);
+
+    click(icon_centre(), 3);
+    ASSERT_TRUE(run_until([] { return shown_menu() != nullptr; }));
+    EXPECT_EQ(item_labels(shown_menu()),
+              (std::vector<std::string>{"설정 열기", "⏸ 잠시 멈춤", "테스트 알림", "종료"}));
+    gtk_menu_popdown(shown_menu());
+    EXPECT_EQ(activations_, 2);
+    EXPECT_TRUE(chosen_.empty());
+
+    {
+        Watcher watcher(host_);
+        EXPECT_FALSE(registered_item().empty());
+        EXPECT_TRUE(run_until([] { return tray_plug(true) == nullptr; }));
+    }
+    EXPECT_TRUE(run_until([] { return tray_plug() != nullptr; }));
+}
+
+}  // namespace
