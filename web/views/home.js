@@ -53,6 +53,15 @@ const clampHeight = (h) => Math.max(MIN_WIN_H, Math.min(h, MAX_WIN_H));
 const uiScale = () => (Object.hasOwn(UI_SCALE, settings.uiSize) ? UI_SCALE[settings.uiSize] : 1);
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
+// Resolves once the rendered view has been painted (two animation frames), so the window
+// never appears empty. A page in a hidden window gets no frames at all in WebKitGTK; its
+// first paint comes with showing the window, so there is nothing to wait for.
+async function firstPaint() {
+  if (document.visibilityState === "hidden") return;
+  await nextFrame();
+  await nextFrame();
+}
+
 /**
  * Starts the settings view: loads and applies the settings, renders, and reveals the window
  * once the body font is ready. Stays hidden when the settings cannot be loaded.
@@ -75,9 +84,7 @@ export async function initSettings() {
   applyAlwaysOnTop();
   renderSettings();
   await applyFonts();
-  // Two frames: the first paint of the rendered view has happened before the window appears.
-  await nextFrame();
-  await nextFrame();
+  await firstPaint();
   winOp((w) => w.show());
   document.addEventListener("dblclick", onDoubleClick);
   winOp((w) => w.onResized(rememberHeight));

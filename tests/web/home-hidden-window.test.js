@@ -1,0 +1,28 @@
+// A page in a hidden window gets no animation frames (WebKitGTK suspends them until the
+// window is mapped), so the settings view must not wait for frames before asking to be shown.
+
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { installDom } from "./helpers/dom.js";
+import { installFakeShell } from "./helpers/fake-shell.js";
+
+installDom({ url: "app://localhost/index.html?view=settings" });
+const fake = installFakeShell({ commands: { get_settings: () => ({ language: "ko", reminders: [] }) } });
+const { initSettings } = await import("../../web/views/home.js");
+
+test("a hidden page is shown once its font is ready, without waiting for frames", async () => {
+  Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+  const frames = [];
+  globalThis.requestAnimationFrame = (cb) => frames.push(cb);
+  let fontReady;
+  document.fonts = { load: () => new Promise((resolve) => (fontReady = resolve)) };
+
+  initSettings();
+  await new Promise(setImmediate);
+  assert.ok(document.querySelector("#app .row.empty"), "rendered");
+  assert.deepEqual(fake.ops("show"), [], "not before the font is ready");
+  fontReady();
+  await new Promise(setImmediate);
+  assert.equal(fake.ops("show").length, 1);
+  assert.equal(frames.length, 0);
+});
