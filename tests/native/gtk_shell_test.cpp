@@ -336,6 +336,23 @@ TEST_F(GtkShellTest, AFailedStartEndsTheLoopWithStatusOne) {
     EXPECT_EQ(shell_.run([] { return false; }), 1);
 }
 
+TEST_F(GtkShellTest, AWindowCreatedHiddenRendersFramesSoItsPageCanRevealIt) {
+    WindowOptions o = options("settings");
+    o.visible = false;
+    GtkShellWindow& window = open(o);
+    EXPECT_FALSE(window.state().visible);
+    EXPECT_EQ(eval(window, R"(
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+        await window.__BLINKER__.currentWindow().show();
+        return document.visibilityState;)"),
+              "visible");
+    EXPECT_TRUE(window.state().visible);
+    EXPECT_EQ(eval(window, R"(
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+        return await window.__BLINKER__.currentWindow().innerSize();)"),
+              json::parse(R"({"width": 300, "height": 200})"));
+}
+
 TEST_F(GtkShellTest, OnlyOneWindowPerLabel) {
     open(options("settings"));
     EXPECT_EQ(shell_.create_window(options("settings")), nullptr);

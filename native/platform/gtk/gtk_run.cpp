@@ -1,10 +1,9 @@
-// platform::run for the GTK backend: the application context, single
-// instance, GTK start-up and the event loop.
+// platform::run for the GTK backend: single instance, GTK start-up and the
+// event loop.
 #include <gtk/gtk.h>
-#include <pthread.h>
 
 #include <cstdio>
-#include <optional>
+#include <string>
 
 #include "core/identity.h"
 #include "platform/assets/assets.h"
@@ -20,50 +19,11 @@ namespace {
 
 constexpr const char* kIconPath = "/128x128.png";
 
-// What the executable carries: the web UI and the application icon, checked
-// before anything starts.
-struct Context {
-    std::string icon_png;
-};
-
-std::optional<Context> produce_context() {
-    const assets::Table& web_ui = assets::embedded();
+// The application icon as PNG bytes; empty when the packed icons lack it.
+std::string icon_png() {
     const assets::Table& icons = assets::icons();
-    if (!web_ui.valid() || web_ui.find("/index.html") == nullptr || !icons.valid()) {
-        return std::nullopt;
-    }
-    const assets::Entry* icon = icons.find(kIconPath);
-    std::optional<std::string> png = icon ? icons.read(*icon) : std::nullopt;
-    if (!png) {
-        return std::nullopt;
-    }
-    return Context{std::move(*png)};
-}
-
-// The context is produced on a thread of its own with an 8 MiB stack.
-std::optional<Context> produce_context_on_thread() {
-    struct Job {
-        std::optional<Context> result;
-    } job;
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 8u << 20);
-    pthread_t thread;
-    const int failed = pthread_create(
-        &thread, &attributes,
-        [](void* data) -> void* {
-            static_cast<Job*>(data)->result = produce_context();
-            return nullptr;
-        },
-        &job);
-    pthread_attr_destroy(&attributes);
-    if (failed != 0) {
-        std::fprintf(stderr, "%s: cannot start the thread that produces the application context\n",
-                     identity::kProductName);
-        std::abort();
-    }
-    pthread_join(thread, nullptr);
-    return std::move(job.result);
+    const assets::Entry* icon = icons.valid() ? icons.find(kIconPath) : nullptr;
+    return icon ? icons.read(*icon).value_or("") : "";
 }
 
 void set_default_icon(const std::string& png) {
@@ -79,13 +39,6 @@ void set_default_icon(const std::string& png) {
 }  // namespace
 
 int run(const AppHooks& hooks) {
-    std::optional<Context> context = produce_context_on_thread();
-    if (!context) {
-        std::fprintf(stderr, "%s: the generated application context failed during creation\n",
-                     identity::kProductName);
-        return 101;
-    }
-
     Role role = Role::primary;
     const std::unique_ptr<SingleInstance> instance =
         SingleInstance::acquire(xdg::runtime_dir(), identity::kAppId, role);
@@ -102,10 +55,12 @@ int run(const AppHooks& hooks) {
     }
     g_set_prgname(identity::kPackageName);
     g_set_application_name(identity::kProductName);
-    set_default_icon(context->icon_png);
+    std::string icon = icon_png();
+    if (!icon.empty()) {
+        set_default_icon(icon);
+    }
 
-    gtk::GtkShell shell(
-        {assets::embedded(), std::move(context->icon_png), identity::kAppId, identity::kProductName});
+    gtk::GtkShell shell({assets::embedded(), std::move(icon), identity::kAppId, identity::kProductName});
 #ifdef BLINKER_TEST_HOOKS
     gtk::TestHook test_hook(shell);
 #endif

@@ -80,7 +80,14 @@ GtkShellWindow::GtkShellWindow(GtkShell& shell, WebEngine& engine, const WindowO
     view_options.focusable = options.focused;
     view_ = engine.create_view(view_options, *this);
     GtkWidget* view = view_->widget();
-    gtk_container_add(GTK_CONTAINER(window_), view);
+    if (options.visible) {
+        gtk_container_add(GTK_CONTAINER(window_), view);
+    } else {
+        staging_ = gtk_offscreen_window_new();
+        gtk_widget_set_size_request(staging_, width, height);
+        gtk_container_add(GTK_CONTAINER(staging_), view);
+        gtk_widget_show(staging_);
+    }
     gtk_widget_show(view);
 
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
@@ -98,10 +105,27 @@ GtkShellWindow::~GtkShellWindow() {
     g_signal_handlers_disconnect_by_data(window_, this);
     g_signal_handlers_disconnect_by_data(view_->widget(), this);
     view_.reset();
+    if (staging_ != nullptr) {
+        gtk_widget_destroy(staging_);
+    }
     gtk_widget_destroy(window_);
 }
 
+void GtkShellWindow::unstage() {
+    if (staging_ == nullptr) {
+        return;
+    }
+    GtkWidget* view = view_->widget();
+    g_object_ref(view);
+    gtk_container_remove(GTK_CONTAINER(staging_), view);
+    gtk_container_add(GTK_CONTAINER(window_), view);
+    g_object_unref(view);
+    gtk_widget_destroy(staging_);
+    staging_ = nullptr;
+}
+
 void GtkShellWindow::show() {
+    unstage();
     gtk_widget_show(window_);
 }
 
@@ -132,6 +156,9 @@ void GtkShellWindow::set_size(double width, double height) {
         gtk_widget_set_size_request(window_, w, h);
     }
     gtk_window_resize(GTK_WINDOW(window_), w, h);
+    if (staging_ != nullptr) {
+        gtk_widget_set_size_request(staging_, w, h);
+    }
 }
 
 void GtkShellWindow::set_position(double x, double y) {

@@ -1,0 +1,322 @@
+// A private desktop session for end-to-end tests of the real executable:
+// Xvfb on a free display, the xcompmgr compositor, the openbox window manager,
+// a session bus that starts no services, the headless status-notifier-watcher,
+// and HOME plus every XDG_* directory in a fresh temp dir. The executable must
+// be a BLINKER_TEST_HOOKS build; its D-Bus test hook is reached with gdbus.
+
+import { execFile, spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { promisify } from "node:util";
+
+const run = promisify(execFile);
+const ROOT = resolve(import.meta.dirname, "../..");
+
+/** The executable under test: $BLINKER_EXE, else the test build's. */
+export const EXECUTABLE =
+  process.env.BLINKER_EXE ?? join(ROOT, "build/test/native/velno-blinker");
+
+/** The size of the virtual screen, in pixels. */
+export const SCREEN = { width: 1280, height: 800 };
+
+const HOOK = {
+  dest: "com.velno_blinker.Test",
+  path: "/com/velno_blinker/Test",
+  iface: "com.velno_blinker.Test",
+};
+
+/**
+ * Polls `probe` until it returns a value other than undefined/false.
+ * A long deadline turns a hang into a failure; it is not a timing assumption.
+ * @template T
+ * @param {() => Promise<T> | T} probe
+ * @param {string} what described in the failure
+ * @param {number} [deadlineMs]
+ * @returns {Promise<T>}
+ */
+export async function waitFor(probe, what, deadlineMs = 60_000) {
+  const end = Date.now() + deadlineMs;
+  let last;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value !== undefined && value !== false) return value;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > end) {
+      throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/**
+ * Reads one string out of gdbus's GVariant text, e.g. `('text',)`.
+ * @param {string} text
+ * @returns {string}
+ */
+export function parseGVariantString(text) {
+  const start = text.search(/['"]/);
+  if (start < 0) throw new Error(`no string in ${text}`);
+  const quote = text[start];
+  let out = "";
+  const simple = { n: "\n", t: "\t", r: "\r", a: "\x07", b: "\b", f: "\f", v: "\v" };
+  for (let i = start + 1; i < text.length; i++) {
+    const c = text[i];
+    if (c === quote) return out;
+    if (c !== "\\") {
+      out += c;
+      continue;
+    }
+    const e = text[++i];
+    if (e in simple) out += simple[e];
+    else if (e === "u" || e === "U") {
+      const len = e === "u" ? 4 : 8;
+      out += String.fromCodePoint(parseInt(text.slice(i + 1, i + 1 + len), 16));
+      i += len;
+    } else out += e;
+  }
+  throw new Error(`unterminated string in ${text}`);
+}
+
+/** Live (not zombie) processes of a process group. */
+export function liveProcesses(pgid) {
+  const live = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+    } catch {
+      continue;
+    }
+    // pid (comm) state ppid pgrp ...; comm may contain spaces and parentheses.
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    if (Number(fields[2]) === pgid && fields[0] !== "Z") live.push(Number(entry));
+  }
+  return live;
+}
+
+class Child {
+  constructor(name, proc) {
+    this.name = name;
+    this.proc = proc;
+    this.output = "";
+    for (const stream of [proc.stdout, proc.stderr]) {
+      stream?.on("data", (chunk) => {
+        this.output += chunk;
+      });
+    }
+    /** @type {Promise<{code: number | null, signal: string | null}>} */
+    this.exited = new Promise((resolveExit) =>
+      proc.on("exit", (code, signal) => resolveExit({ code, signal })),
+    );
+    this.done = false;
+    this.exited.then(() => {
+      this.done = true;
+    });
+  }
+
+  get running() {
+    return !this.done;
+  }
+
+  /** Ends the whole process group and waits until none of it is alive. */
+  async stop() {
+    const pgid = this.proc.pid;
+    for (const [signal, graceMs] of [
+      ["SIGTERM", 10_000],
+      ["SIGKILL", 10_000],
+    ]) {
+      if (liveProcesses(pgid).length === 0) return;
+      try {
+        process.kill(-pgid, signal);
+      } catch {
+        return;
+      }
+      try {
+        await waitFor(() => liveProcesses(pgid).length === 0, `${this.name} to end`, graceMs);
+        return;
+      } catch {
+        // escalate
+      }
+    }
+  }
+}
+
+export class Session {
+  constructor(dir, env, display) {
+    this.dir = dir;
+    this.env = env;
+    this.display = display;
+    /** @type {Child[]} */
+    this.children = [];
+  }
+
+  /** The per-user directories of the session. */
+  get home() {
+    return this.env.HOME;
+  }
+  get configHome() {
+    return this.env.XDG_CONFIG_HOME;
+  }
+  get dataHome() {
+    return this.env.XDG_DATA_HOME;
+  }
+
+  spawn(name, command, args = [], stdio = ["ignore", "pipe", "pipe"]) {
+    const proc = spawn(command, args, { env: this.env, detached: true, stdio });
+    const child = new Child(name, proc);
+    this.children.push(child);
+    return child;
+  }
+
+  /** Starts the application; returns its Child (exit via `exited`). */
+  launch() {
+    return this.spawn("velno-blinker", EXECUTABLE);
+  }
+
+  /** Starts the application and waits until its test hook answers. */
+  async launchAndWait() {
+    const app = this.launch();
+    await waitFor(
+      async () => {
+        if (!app.running) throw new Error(`the app exited early:\n${app.output}`);
+        return (await this.windows()) !== undefined;
+      },
+      "the test hook",
+    );
+    return app;
+  }
+
+  async gdbus(...args) {
+    const { stdout } = await run("gdbus", args, { env: this.env });
+    return stdout;
+  }
+
+  async hook(method, ...args) {
+    try {
+      const out = await this.gdbus(
+        "call", "--session", "--dest", HOOK.dest, "--object-path", HOOK.path,
+        "--method", `${HOOK.iface}.${method}`, ...args,
+      );
+      return parseGVariantString(out);
+    } catch (error) {
+      const match = /GDBus\.Error:[\w.]+: ([^]*)$/.exec(error.stderr ?? "");
+      throw new Error(match ? match[1].trim() : error.message);
+    }
+  }
+
+  /** The app's windows: { label, title, visible, focused, above, minimized, x, y, width, height }. */
+  async windows() {
+    return JSON.parse(await this.hook("ListWindows"));
+  }
+
+  async window(label) {
+    return (await this.windows()).find((w) => w.label === label);
+  }
+
+  /** Runs `body` as an async function in the page of window `label`; its JSON result. */
+  async eval(label, body) {
+    return JSON.parse(await this.hook("Eval", label, body));
+  }
+
+  /** "allowed" or "refused". */
+  async navigate(label, uri) {
+    return this.hook("Navigate", label, uri);
+  }
+
+  /** Saves a PNG of the screen, or of `area` ({x, y, width, height}) of it. */
+  async screenshot(file, area) {
+    const args = ["-window", "root"];
+    if (area) args.push("-crop", `${area.width}x${area.height}+${area.x}+${area.y}`);
+    await run("import", [...args, file], { env: this.env });
+    return file;
+  }
+
+  async close() {
+    for (const child of [...this.children].reverse()) await child.stop();
+    rmSync(this.dir, { recursive: true, force: true });
+  }
+}
+
+async function startXvfb(session) {
+  const xvfb = session.spawn(
+    "Xvfb", "Xvfb", ["-displayfd", "3", "-screen", "0", `${SCREEN.width}x${SCREEN.height}x24`, "-nolisten", "tcp"],
+    ["ignore", "ignore", "pipe", "pipe"],
+  );
+  const number = await new Promise((resolveNumber, reject) => {
+    let text = "";
+    xvfb.proc.stdio[3].on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) resolveNumber(text.trim());
+    });
+    xvfb.exited.then(() => reject(new Error(`Xvfb ended:\n${xvfb.output}`)));
+  });
+  session.env.DISPLAY = `:${number}`;
+}
+
+async function startBus(session) {
+  const bus = session.spawn("dbus-daemon", "dbus-daemon", [
+    `--config-file=${join(ROOT, "tests/session-bus.conf")}`, "--nofork", "--print-address=1",
+  ]);
+  session.env.DBUS_SESSION_BUS_ADDRESS = await waitFor(
+    () => bus.output.split("\n").find((line) => line.startsWith("unix:")),
+    "the session bus",
+  );
+}
+
+/**
+ * Starts a private session.
+ * @param {{ watcher?: boolean }} [options] watcher: run a StatusNotifierWatcher (default true)
+ * @returns {Promise<Session>}
+ */
+export async function startSession({ watcher = true } = {}) {
+  const dir = mkdtempSync(join(tmpdir(), "blinker-e2e-"));
+  const env = {
+    PATH: process.env.PATH,
+    LANG: "C.UTF-8",
+    HOME: join(dir, "home"),
+    XDG_CONFIG_HOME: join(dir, "config"),
+    XDG_DATA_HOME: join(dir, "data"),
+    XDG_CACHE_HOME: join(dir, "cache"),
+    XDG_STATE_HOME: join(dir, "state"),
+    XDG_RUNTIME_DIR: join(dir, "runtime"),
+    XDG_CONFIG_DIRS: "/etc/xdg",
+    XDG_DATA_DIRS: "/usr/local/share:/usr/share",
+    // No accessibility bridge: it would look for a bus of its own.
+    NO_AT_BRIDGE: "1",
+    GDK_BACKEND: "x11",
+    ASAN_OPTIONS: "detect_leaks=0",
+  };
+  for (const key of ["HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"]) {
+    mkdirSync(env[key], { recursive: true });
+  }
+  mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
+  const session = new Session(dir, env, "");
+  try {
+    await startXvfb(session);
+    session.display = env.DISPLAY;
+    session.spawn("xcompmgr", "xcompmgr");
+    await waitFor(
+      async () => (await run("xwininfo", ["-root", "-children"], { env })).stdout.includes('"xcompmgr"'),
+      "the compositor",
+    );
+    session.spawn("openbox", "openbox", ["--sm-disable"]);
+    await waitFor(
+      async () => (await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env })).stdout.includes("window id"),
+      "the window manager",
+    );
+    await startBus(session);
+    if (watcher) {
+      session.spawn("status-notifier-watcher", "status-notifier-watcher");
+      await session.gdbus("wait", "--session", "--timeout", "30", "org.kde.StatusNotifierWatcher");
+    }
+  } catch (error) {
+    await session.close();
+    throw error;
+  }
+  return session;
+}

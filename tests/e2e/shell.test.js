@@ -1,0 +1,87 @@
+// The real executable in a private desktop session: the page bridge, the
+// navigation policy and the settings window's life, seen from outside.
+
+import assert from "node:assert/strict";
+import { mkdirSync, readFileSync, statSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import { SCREEN, startSession, waitFor } from "./session.js";
+
+const SHOTS = resolve(import.meta.dirname, "../../build/e2e");
+
+describe("the desktop shell", () => {
+  let session;
+  let app;
+
+  before(async () => {
+    session = await startSession();
+    app = await session.launchAndWait();
+    // A second launch hands over to the running instance, which opens its settings window.
+    const second = session.launch();
+    assert.deepEqual(await second.exited, { code: 0, signal: null });
+    await waitFor(async () => (await session.window("settings"))?.visible, "the settings window");
+  });
+
+  after(async () => {
+    await session?.close();
+  });
+
+  test("a page's invoke('get_settings') returns the settings document", async () => {
+    const file = join(session.configHome, "VELNO-Blinker", "settings.json");
+    const stored = JSON.parse(readFileSync(file, "utf8"));
+    const returned = await session.eval(
+      "settings",
+      "return await window.__BLINKER__.invoke('get_settings');",
+    );
+    assert.deepEqual(returned, stored);
+    assert.deepEqual(
+      returned.reminders.map((r) => r.id.slice(r.id.lastIndexOf("_"))),
+      ["_1", "_2", "_3"],
+    );
+  });
+
+  test("an unknown command rejects with a text naming it", async () => {
+    await assert.rejects(
+      session.eval("settings", "return await window.__BLINKER__.invoke('no_such_command', {});"),
+      { message: "unknown command: no_such_command" },
+    );
+  });
+
+  test("a view refuses to navigate away from the application's pages", async () => {
+    for (const uri of [
+      "https://example.com/",
+      "file:///etc/hostname",
+      "app://localhost/file//etc/hostname",
+    ]) {
+      assert.equal(await session.navigate("settings", uri), "refused", uri);
+    }
+    assert.equal(
+      await session.eval("settings", "return location.href;"),
+      "app://localhost/index.html?view=settings",
+    );
+  });
+
+  test("the settings window opens centred at 384 × 428 with its page drawn", async (t) => {
+    const settings = await session.window("settings");
+    assert.deepEqual(
+      [settings.title, settings.x, settings.y, settings.width, settings.height],
+      ["BLINKER — 건강 알림", (SCREEN.width - 384) / 2, (SCREEN.height - 428) / 2, 384, 428],
+    );
+    mkdirSync(SHOTS, { recursive: true });
+    const shot = await session.screenshot(join(SHOTS, "settings-window.png"), settings);
+    assert.ok(statSync(shot).size > 0);
+    t.diagnostic(`screenshot: ${shot}`);
+  });
+
+  test("closing the settings window leaves the process running", async () => {
+    await session.eval(
+      "settings",
+      "window.__BLINKER__.currentWindow().close(); return true;",
+    );
+    await waitFor(async () => (await session.windows()).length === 0, "the window to close");
+    // The hook still answers: the event loop runs on with the tray alone.
+    assert.deepEqual(await session.windows(), []);
+    assert.equal(app.running, true);
+  });
+});
