@@ -7,12 +7,15 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 build=build/test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBLINKER_SANITIZE=ON -DBLINKER_TESTS=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBLINKER_SANITIZE=ON -DBLINKER_TESTS=ON \
+  -DBLINKER_TEST_HOOKS=ON
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE display
 # Tests that need an X display and a session bus run one by one in a private
 # headless session.
 bash tests/run-in-session.sh ctest --test-dir "$build" --output-on-failure -L display
+# End to end: the real executable, with its test hook, in private desktop sessions.
+BLINKER_EXE="$PWD/$build/native/velno-blinker" node --test tests/e2e/
 
 if [[ -f package.json ]]; then
   npm ci --no-audit --no-fund --loglevel=error
