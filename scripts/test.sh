@@ -16,6 +16,7 @@ ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE display
 bash tests/run-in-session.sh ctest --test-dir "$build" --output-on-failure -L display
 # End to end: the real executable, with its test hook, in private desktop sessions.
 BLINKER_EXE="$PWD/$build/native/velno-blinker" node --test tests/e2e/
+if command -v clang++-14 >/dev/null; then bash scripts/fuzz.sh 10; fi  # each fuzz target briefly
 
 if [[ -f package.json ]]; then
   npm ci --no-audit --no-fund --loglevel=error
