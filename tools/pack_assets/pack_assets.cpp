@@ -178,10 +178,7 @@ int main(int argc, char** argv) {
         std::string blob;
         for (const fs::path& file : list_files(root)) {
             Packed p;
-            // Appended rather than `"/" + ...`: GCC 12 at -O3 reports a false
-            // -Wrestrict for that expression.
-            p.path = "/";
-            p.path += fs::relative(file, root).generic_string();
+            p.path = "/" + fs::relative(file, root).generic_string();
             p.mime = mime_type(file);
             const std::string data = read_file(file);
             const std::string compressed = compress(data, encoder_mode(p.mime));
