@@ -21,6 +21,8 @@ PACKAGES=(
   chromium
   # colour emoji for the reminder emoji in the web UI (and its screenshots)
   fonts-noto-color-emoji
+  # the .deb (CPack runs dpkg-shlibdeps and file) and its validators
+  dpkg-dev file desktop-file-utils appstream lintian
 )
 
 # The web UI tests need Node.js (18 or newer) with npm; a machine may
