@@ -1,7 +1,7 @@
 // A page in a hidden window gets no animation frames (WebKitGTK suspends them until the
 // window is mapped), so the settings view must not wait for frames before asking to be shown.
 
-import { test } from "node:test";
+import { test, mock } from "node:test";
 import assert from "node:assert/strict";
 import { installDom } from "./helpers/dom.js";
 import { installFakeShell } from "./helpers/fake-shell.js";
@@ -25,4 +25,22 @@ test("a hidden page is shown once its font is ready, without waiting for frames"
   await new Promise(setImmediate);
   assert.equal(fake.ops("show").length, 1);
   assert.equal(frames.length, 0);
+});
+
+test("a page that gets no frames is shown after a short wait", async () => {
+  Object.defineProperty(document, "visibilityState", { value: "visible", configurable: true });
+  globalThis.requestAnimationFrame = () => {};
+  document.fonts = { load: () => Promise.resolve() };
+  mock.timers.enable({ apis: ["setTimeout"] });
+  try {
+    const before = fake.ops("show").length;
+    initSettings();
+    for (let i = 0; i < 5; i++) await new Promise(setImmediate);
+    assert.equal(fake.ops("show").length, before, "waits for frames first");
+    mock.timers.tick(150);
+    for (let i = 0; i < 5; i++) await new Promise(setImmediate);
+    assert.equal(fake.ops("show").length, before + 1);
+  } finally {
+    mock.timers.reset();
+  }
 });

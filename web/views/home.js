@@ -53,13 +53,16 @@ const clampHeight = (h) => Math.max(MIN_WIN_H, Math.min(h, MAX_WIN_H));
 const uiScale = () => (Object.hasOwn(UI_SCALE, settings.uiSize) ? UI_SCALE[settings.uiSize] : 1);
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
+// Longest wait for the two frames. WebKitGTK gives a page in an unmapped window no frames at
+// all (while it may still report itself visible); its first paint comes with showing it.
+const FIRST_PAINT_LIMIT_MS = 150;
+
 // Resolves once the rendered view has been painted (two animation frames), so the window
-// never appears empty. A page in a hidden window gets no frames at all in WebKitGTK; its
-// first paint comes with showing the window, so there is nothing to wait for.
+// never appears empty, or when no frames can come.
 async function firstPaint() {
   if (document.visibilityState === "hidden") return;
-  await nextFrame();
-  await nextFrame();
+  const twoFrames = nextFrame().then(nextFrame);
+  await Promise.race([twoFrames, new Promise((resolve) => setTimeout(resolve, FIRST_PAINT_LIMIT_MS))]);
 }
 
 /**
