@@ -26,7 +26,7 @@ public:
         }
         models::Parsed<models::JsonDocument> parsed = models::read_json(text);
         if (!parsed) {
-            error_ = "command " + command_ + ": arguments are not valid JSON: " + parsed.error;
+            error_ = "command " + command_ + ": unreadable arguments: " + parsed.error;
         } else if (!parsed.value->value.is_object()) {
             error_ = "command " + command_ + ": arguments must be a JSON object";
         } else {
@@ -196,24 +196,40 @@ void import_theme(AppHandle& app, Args&, const ReplyPtr& reply) {
     themes::import_theme(app, reply);
 }
 
+constexpr std::size_t kMiB = 1024 * 1024;
+
+// Argument texts are bounded per command before they are parsed: a settings
+// document is a few KiB, a theme with its picture embedded a few MiB, and the
+// other arguments are a word or a small record.
 struct Command {
     std::string_view name;
     Handler run;
+    std::string_view arguments;  // as named when the arguments are too large
+    std::size_t max_argument_bytes;
 };
 
 const Command kCommands[] = {
-    {"get_settings", get_settings},
-    {"save_settings", save_settings},
-    {"set_paused", set_paused},
-    {"get_paused", get_paused},
-    {"open_settings", open_settings},
-    {"preview_reminder", preview_reminder},
-    {"open_pos_editor", open_pos_editor},
-    {"save_theme_image", save_theme_image},
-    {"pick_file", pick_file},
-    {"export_theme", export_theme},
-    {"import_theme", import_theme},
+    {"get_settings", get_settings, "", 1 * kMiB},
+    {"save_settings", save_settings, "settings", 4 * kMiB},
+    {"set_paused", set_paused, "paused", 1 * kMiB},
+    {"get_paused", get_paused, "", 1 * kMiB},
+    {"open_settings", open_settings, "", 1 * kMiB},
+    {"preview_reminder", preview_reminder, "reminder", 1 * kMiB},
+    {"open_pos_editor", open_pos_editor, "reminder or area", 1 * kMiB},
+    {"save_theme_image", save_theme_image, "dataUrl", 16 * kMiB},
+    {"pick_file", pick_file, "kind", 1 * kMiB},
+    {"export_theme", export_theme, "content", 16 * kMiB},
+    {"import_theme", import_theme, "", 1 * kMiB},
 };
+
+std::string too_large(const Command& command, std::size_t size) {
+    const std::string what = command.arguments.empty()
+                                 ? "arguments too large"
+                                 : "invalid argument " + std::string(command.arguments) +
+                                       ": too large";
+    return "command " + std::string(command.name) + ": " + what + " (" + std::to_string(size) +
+           " bytes, at most " + std::to_string(command.max_argument_bytes) + ")";
+}
 
 }  // namespace
 
@@ -221,6 +237,9 @@ void dispatch(AppHandle& app, const std::string& name, const std::string& args,
               const std::shared_ptr<platform::Reply>& reply) {
     for (const Command& command : kCommands) {
         if (command.name == name) {
+            if (args.size() > command.max_argument_bytes) {
+                return reply->reject(too_large(command, args.size()));
+            }
             Args parsed(name, args);
             if (!parsed.error().empty()) {
                 return reply->reject(parsed.error());

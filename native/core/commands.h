@@ -9,9 +9,9 @@
 namespace commands {
 
 // Runs the command `name` with the JSON argument object `args` and answers
-// through `reply`. An unknown name, or a missing or ill-typed argument,
-// rejects with a text naming the command (and the argument) and runs
-// nothing. Main thread only.
+// through `reply`. An unknown name, a missing or ill-typed argument, or
+// arguments too large for the command or nested too deep reject with a text
+// naming the command (and the argument) and run nothing. Main thread only.
 void dispatch(AppHandle& app, const std::string& name, const std::string& args,
               const std::shared_ptr<platform::Reply>& reply);
 

@@ -27,8 +27,37 @@ std::string escape_pointer_token(std::string_view token) {
     return out;
 }
 
+// A readable name for a JSON pointer in error texts: "/reminders/0/kind"
+// becomes "reminders[0].kind".
+std::string display_path(const std::string& pointer) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < pointer.size()) {
+        std::size_t next = pointer.find('/', pos + 1);
+        std::string token = pointer.substr(pos + 1, next == std::string::npos ? std::string::npos
+                                                                            : next - pos - 1);
+        bool numeric = !token.empty() && token.find_first_not_of("0123456789") == std::string::npos;
+        if (numeric) {
+            out += "[" + token + "]";
+        } else {
+            for (std::size_t i = 0; (i = token.find('~', i)) != std::string::npos; ++i) {
+                token.replace(i, 2, token[i + 1] == '1' ? "/" : "~");
+            }
+            out += (out.empty() ? "" : ".") + token;
+        }
+        pos = next == std::string::npos ? pointer.size() : next;
+    }
+    return out.empty() ? "document" : out;
+}
+
+// Thrown from the parser callback to stop a document that nests too deep.
+struct TooDeep {
+    std::string message;
+};
+
 // Follows the DOM parser's events to learn, for every object, which keys
-// occurred more than once. The DOM itself keeps the last occurrence.
+// occurred more than once, and stops documents nested deeper than
+// kMaxJsonDepth. The DOM itself keeps the last occurrence of a key.
 class RepeatTracker {
 public:
     explicit RepeatTracker(std::set<std::string>& repeated) : repeated_(repeated) {}
@@ -38,6 +67,10 @@ public:
         switch (event) {
             case Event::object_start:
             case Event::array_start:
+                if (frames_.size() == kMaxJsonDepth) {
+                    throw TooDeep{outermost_member() + ": nested deeper than " +
+                                  std::to_string(kMaxJsonDepth) + " levels"};
+                }
                 frames_.push_back({event == Event::array_start, 0, child_pointer(), {}});
                 break;
             case Event::key: {
@@ -77,6 +110,12 @@ private:
                (top.is_array ? std::to_string(top.index) : escape_pointer_token(pending_key_));
     }
 
+    // The display path of the root's member being read ("document" at the root).
+    std::string outermost_member() const {
+        const std::string& pointer = frames_.size() > 1 ? frames_[1].pointer : child_pointer();
+        return display_path(pointer.substr(0, pointer.find('/', 1)));
+    }
+
     void element_done() {
         if (!frames_.empty() && frames_.back().is_array) {
             ++frames_.back().index;
@@ -87,29 +126,6 @@ private:
     std::vector<Frame> frames_;
     std::string pending_key_;
 };
-
-// A readable name for a JSON pointer in error texts: "/reminders/0/kind"
-// becomes "reminders[0].kind".
-std::string display_path(const std::string& pointer) {
-    std::string out;
-    std::size_t pos = 0;
-    while (pos < pointer.size()) {
-        std::size_t next = pointer.find('/', pos + 1);
-        std::string token = pointer.substr(pos + 1, next == std::string::npos ? std::string::npos
-                                                                            : next - pos - 1);
-        bool numeric = !token.empty() && token.find_first_not_of("0123456789") == std::string::npos;
-        if (numeric) {
-            out += "[" + token + "]";
-        } else {
-            for (std::size_t i = 0; (i = token.find('~', i)) != std::string::npos; ++i) {
-                token.replace(i, 2, token[i + 1] == '1' ? "/" : "~");
-            }
-            out += (out.empty() ? "" : ".") + token;
-        }
-        pos = next == std::string::npos ? pointer.size() : next;
-    }
-    return out.empty() ? "document" : out;
-}
 
 std::string found(const Json& value) {
     if (value.is_number_float()) {
@@ -279,6 +295,20 @@ const Json* locate(const JsonDocument& doc, const std::string& at, std::string& 
     }
 }
 
+// The parser quotes the token it stopped in, which may be a string of any
+// length: keep error texts short, cut at a character boundary.
+std::string bounded(std::string_view error) {
+    constexpr std::size_t kLimit = 300;
+    if (error.size() <= kLimit) {
+        return std::string(error);
+    }
+    std::size_t cut = kLimit;
+    while (cut > 0 && (static_cast<unsigned char>(error[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return std::string(error.substr(0, cut)) + "...";
+}
+
 template <typename T>
 Parsed<T> failed(std::string error) {
     return Parsed<T>{std::nullopt, std::move(error)};
@@ -372,7 +402,9 @@ Parsed<JsonDocument> read_json(std::string_view text) {
     try {
         doc.value = Json::parse(text, RepeatTracker(doc.repeated_keys));
     } catch (const Json::exception& e) {
-        return failed<JsonDocument>(e.what());
+        return failed<JsonDocument>(bounded(e.what()));
+    } catch (const TooDeep& e) {
+        return failed<JsonDocument>(e.message);
     }
     return {std::move(doc), {}};
 }

@@ -107,7 +107,13 @@ struct Parsed {
     explicit operator bool() const { return value.has_value(); }
 };
 
-// Parses JSON text (UTF-8 checked). The error is the reader's description.
+// Arrays and objects nest at most this deep in anything read_json accepts:
+// copying, comparing and writing a value recurse once per level.
+inline constexpr std::size_t kMaxJsonDepth = 512;
+
+// Parses JSON text (UTF-8 checked). The error is the reader's description,
+// at most a few hundred bytes; a text nested deeper than kMaxJsonDepth is
+// rejected naming the outermost member it happened in.
 Parsed<JsonDocument> read_json(std::string_view text);
 
 // Reading: absent keys take their defaults, unknown Settings keys are dropped,

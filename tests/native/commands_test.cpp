@@ -71,7 +71,7 @@ TEST_F(CommandsTest, BadArgumentsRejectNamingCommandAndArgumentAndChangeNothing)
         {"save_settings", R"({})", "argument settings: missing"},
         {"save_settings", R"({"settings":[]})", "argument settings"},
         {"save_settings", R"({"settings":{"theme":1}})", "theme"},
-        {"save_settings", R"({"settings":)", "not valid JSON"},
+        {"save_settings", R"({"settings":)", "unreadable arguments: [json.exception.parse_error"},
         {"save_settings", R"("text")", "must be a JSON object"},
         {"set_paused", R"({"paused":"yes"})", "argument paused: expected a boolean"},
         {"set_paused", R"({})", "argument paused: missing"},

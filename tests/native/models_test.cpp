@@ -6,6 +6,8 @@
 #include <set>
 #include <thread>
 
+#include "core/utf8.h"
+
 using models::Reminder;
 using models::Settings;
 
@@ -172,6 +174,65 @@ TEST(Models, InvalidDocumentsAreRejectedWholeNamingTheKey) {
         EXPECT_FALSE(parsed) << c.text;
         EXPECT_NE(parsed.error.find(c.error_mentions), std::string::npos)
             << c.text << " -> " << parsed.error;
+    }
+}
+
+// Deep documents used to cost time and memory quadratic in the depth while
+// the repeated keys were tracked, and values copied, compared or written
+// recursively past the stack; the reader now stops at kMaxJsonDepth.
+TEST(Models, NestingIsLimitedAndNamesTheOutermostMember) {
+    const auto arrays = [](std::size_t depth) {
+        return std::string(depth, '[') + std::string(depth, ']');
+    };
+    const auto objects = [](std::size_t depth) {
+        std::string out;
+        for (std::size_t i = 0; i < depth; ++i) {
+            out += R"({"k":)";
+        }
+        return out + "1" + std::string(depth, '}');
+    };
+    const std::size_t limit = models::kMaxJsonDepth;
+    EXPECT_EQ(limit, 512u);
+    EXPECT_TRUE(models::read_json(arrays(limit)));
+    EXPECT_TRUE(models::read_json(objects(limit)));
+
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {arrays(limit + 1), "[0]: nested deeper than 512 levels"},
+        {arrays(100000), "[0]: nested deeper than 512 levels"},
+        {objects(100000), "k: nested deeper than 512 levels"},
+        {R"({"theme":"x","toastDefaults":)" + objects(limit) + "}",
+         "toastDefaults: nested deeper than 512 levels"},
+        {R"({"reminders":[{"name":"n","kind":"daily","layout":)" + arrays(100000) + "}]}",
+         "reminders: nested deeper than 512 levels"},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = models::parse_settings(c.text);
+        EXPECT_FALSE(parsed);
+        EXPECT_EQ(parsed.error, c.error);
+    }
+    // Inside the limit the whole reader works: read, copy, compare, write.
+    const Settings deep = parse_ok(R"({"toastDefaults":)" + objects(limit - 1) + "}");
+    EXPECT_EQ(parse_ok(models::settings_to_file_text(deep)), deep);
+}
+
+TEST(Models, ReaderErrorsStayShortAndCutAtACharacter) {
+    // The parser quotes the whole string it stopped in.
+    for (const std::string lead : {"", "x", "xx"}) {
+        std::string text = "{\"theme\":\"" + lead;
+        for (int i = 0; i < 400000; ++i) {
+            text += "가";
+        }
+        text += "\x01\"}";
+        const auto parsed = models::read_json(text);
+        ASSERT_FALSE(parsed);
+        EXPECT_LE(parsed.error.size(), 303u);
+        EXPECT_TRUE(parsed.error.ends_with("...")) << parsed.error;
+        EXPECT_TRUE(utf8::is_valid(parsed.error)) << parsed.error;
+        EXPECT_NE(parsed.error.find("control character"), std::string::npos) << parsed.error;
     }
 }
 
