@@ -1,8 +1,6 @@
 // The tray over a real session bus and X server (tests/run-in-session.sh):
 // the StatusNotifierItem as a host sees it through status-notifier-watcher,
 // its dbusmenu, and the XEmbed icon that stands in while no watcher runs.
-#include "platform/gtk/tray.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,14 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/tray.h"
+
 // Xlib's macros (None, Status, ...) clash with GoogleTest's names: last.
 #include <gdk/gdkx.h>
 #include <gtk/gtkx.h>
 
 namespace {
 
-const std::vector<platform::TrayItem> kItems = {
-    {"open", "설정 열기"}, {"pause", "⏸ 잠시 멈춤"}, {"test", "테스트 알림"}, {"quit", "종료"}};
+const std::vector<platform::TrayItem> kItems = {{"open", "설정 열기"},
+                                                {"pause", "⏸ 잠시 멈춤"},
+                                                {"test", "테스트 알림"},
+                                                {"quit", "종료"}};
 constexpr const char* kTooltip = "BLINKER 건강 알림";
 constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
 
@@ -92,11 +94,11 @@ public:
     explicit Child(std::vector<const char*> argv) {
         argv.push_back(nullptr);
         GError* error = nullptr;
-        g_spawn_async(nullptr, const_cast<char**>(argv.data()), nullptr,
-                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
-                                               G_SPAWN_STDOUT_TO_DEV_NULL |
-                                               G_SPAWN_STDERR_TO_DEV_NULL),
-                      nullptr, nullptr, &pid_, &error);
+        g_spawn_async(
+            nullptr, const_cast<char**>(argv.data()), nullptr,
+            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                     G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+            nullptr, nullptr, &pid_, &error);
         if (error != nullptr) {
             ADD_FAILURE() << argv[0] << ": " << error->message;
             g_error_free(error);
@@ -137,7 +139,9 @@ private:
             [](GDBusConnection*, const gchar*, const gchar*, gpointer flag) {
                 *static_cast<bool*>(flag) = true;
             },
-            [](GDBusConnection*, const gchar*, gpointer flag) { *static_cast<bool*>(flag) = false; },
+            [](GDBusConnection*, const gchar*, gpointer flag) {
+                *static_cast<bool*>(flag) = false;
+            },
             &now, nullptr);
         EXPECT_TRUE(run_until([&] { return now == owned; }));
         g_bus_unwatch_name(watch);
@@ -147,19 +151,22 @@ private:
     void wait_for_object() {
         for (int attempt = 0; attempt < 200; ++attempt) {
             GError* error = nullptr;
-            GVariant* reply = call(bus_, kWatcher, "/StatusNotifierWatcher",
-                                   "org.freedesktop.DBus.Properties", "Get",
-                                   g_variant_new("(ss)", kWatcher, "ProtocolVersion"), &error);
+            GVariant* reply =
+                call(bus_, kWatcher, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties",
+                     "Get", g_variant_new("(ss)", kWatcher, "ProtocolVersion"), &error);
             if (reply != nullptr) {
                 g_variant_unref(reply);
                 return;
             }
             g_error_free(error);
             bool waited = false;
-            g_timeout_add(50, [](gpointer flag) {
-                *static_cast<bool*>(flag) = true;
-                return G_SOURCE_REMOVE;
-            }, &waited);
+            g_timeout_add(
+                50,
+                [](gpointer flag) {
+                    *static_cast<bool*>(flag) = true;
+                    return G_SOURCE_REMOVE;
+                },
+                &waited);
             run_until([&] { return waited; });
         }
         ADD_FAILURE() << "the watcher never served its object";
@@ -274,15 +281,15 @@ protected:
     // Menu labels and ids, in order, as GetLayout gives them.
     std::vector<std::pair<int, std::string>> menu_layout(const std::string& item) {
         std::vector<std::pair<int, std::string>> entries;
-        GVariant* path = property(host_, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem",
-                                  "Menu");
+        GVariant* path =
+            property(host_, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Menu");
         if (path == nullptr) {
             return entries;
         }
         const char* properties[] = {"label", nullptr};
-        GVariant* reply = call(host_, item, g_variant_get_string(path, nullptr),
-                               "com.canonical.dbusmenu", "GetLayout",
-                               g_variant_new("(ii^as)", 0, -1, properties));
+        GVariant* reply =
+            call(host_, item, g_variant_get_string(path, nullptr), "com.canonical.dbusmenu",
+                 "GetLayout", g_variant_new("(ii^as)", 0, -1, properties));
         g_variant_unref(path);
         if (reply == nullptr) {
             return entries;
@@ -307,9 +314,9 @@ protected:
         return entries;
     }
 
-    std::vector<std::string> labels(const std::string& item) {
+    static std::vector<std::string> labels(const std::vector<std::pair<int, std::string>>& layout) {
         std::vector<std::string> out;
-        for (const auto& [id, label] : menu_layout(item)) {
+        for (const auto& [id, label] : layout) {
             out.push_back(label);
         }
         return out;
@@ -387,13 +394,14 @@ TEST_F(GtkTray, MenuListsTheItemsReportsClicksAndFollowsRelabels) {
     Watcher watcher(host_);
     create_tray();
     const std::string item = registered_item();
-    auto layout = menu_layout(item);
-    ASSERT_EQ(labels(item), (std::vector<std::string>{"설정 열기", "⏸ 잠시 멈춤", "테스트 알림", "종료"}));
+    const auto layout = menu_layout(item);
+    ASSERT_EQ(labels(layout),
+              (std::vector<std::string>{"설정 열기", "⏸ 잠시 멈춤", "테스트 알림", "종료"}));
 
     for (std::size_t i : {2u, 0u, 3u}) {
-        GVariant* reply = call(host_, item, "/MenuBar", "com.canonical.dbusmenu", "Event",
-                               g_variant_new("(isvu)", layout[i].first, "clicked",
-                                             g_variant_new_int32(0), 0u));
+        GVariant* reply =
+            call(host_, item, "/MenuBar", "com.canonical.dbusmenu", "Event",
+                 g_variant_new("(isvu)", layout[i].first, "clicked", g_variant_new_int32(0), 0u));
         if (reply != nullptr) {
             g_variant_unref(reply);
         }
@@ -404,7 +412,8 @@ TEST_F(GtkTray, MenuListsTheItemsReportsClicksAndFollowsRelabels) {
 
     tray_->set_label("pause", "▶ 다시 시작");
     tray_->set_label("no-such-item", "ignored");
-    EXPECT_EQ(labels(item), (std::vector<std::string>{"설정 열기", "▶ 다시 시작", "테스트 알림", "종료"}));
+    EXPECT_EQ(labels(menu_layout(item)),
+              (std::vector<std::string>{"설정 열기", "▶ 다시 시작", "테스트 알림", "종료"}));
 }
 
 TEST_F(GtkTray, OnlyActivateCountsAsTheLeftClick) {
@@ -517,6 +526,11 @@ TEST_F(GtkTray, WithoutAWatcherAnXEmbedIconStandsIn) {
         EXPECT_TRUE(run_until([] { return tray_plug(true) == nullptr; }));
     }
     EXPECT_TRUE(run_until([] { return tray_plug() != nullptr; }));
+
+    // The icon leaves before its tray host does: a host that dies under a
+    // docked icon makes GTK act on the host's vanished windows.
+    tray_.reset();
+    run_until([] { return !g_main_context_pending(nullptr); });
 }
 
 }  // namespace

@@ -30,10 +30,13 @@ constexpr std::string_view kApp = "com.example.test";
 template <typename Pred>
 bool run_until(Pred done) {
     bool expired = false;
-    guint guard = g_timeout_add_seconds(30, [](gpointer flag) {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-    }, &expired);
+    guint guard = g_timeout_add_seconds(
+        30,
+        [](gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &expired);
     while (!done() && !expired) {
         g_main_context_iteration(nullptr, TRUE);
     }
@@ -89,11 +92,14 @@ int run_in_child(Child child) {
         int* status;
         bool* exited;
     } wait{&status, &exited};
-    g_child_watch_add(pid, [](GPid, gint raw, gpointer data) {
-        auto* w = static_cast<Wait*>(data);
-        *w->status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        *w->exited = true;
-    }, &wait);
+    g_child_watch_add(
+        pid,
+        [](GPid, gint raw, gpointer data) {
+            auto* w = static_cast<Wait*>(data);
+            *w->status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            *w->exited = true;
+        },
+        &wait);
     run_until([&] { return exited; });
     return status;
 }

@@ -65,6 +65,8 @@ public:
             export_on(bus);
             g_object_unref(bus);
         }
+        // Without an item on the bus only the XEmbed icon can show; with one,
+        // the item tells when it is needed.
         if (!status_item_) {
             show_fallback(true);
         }

@@ -9,9 +9,11 @@ namespace {
 
 constexpr const char* kObjectPath = "/StatusNotifierItem";
 constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
-// A watcher owns its name a moment before it serves its object; a refused
-// registration is tried again a few times.
-constexpr int kRegisterAttempts = 10;
+// Registration waits until the menu object answers, and a refused one is
+// tried again: a watcher owns its name a moment before it serves its object,
+// and the menu is exported asynchronously. After the last attempt the item
+// registers regardless.
+constexpr int kRegisterAttempts = 25;
 constexpr guint kRegisterRetryMs = 200;
 
 constexpr const char* kIntrospection = R"xml(
@@ -80,13 +82,15 @@ GVariant* pixmap_list(GdkPixbuf* icon) {
     return g_variant_ref_sink(g_variant_builder_end(&list));
 }
 
-GVariant* no_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
+GVariant* no_pixmaps() {
+    return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
+}
 
 }  // namespace
 
 std::unique_ptr<StatusNotifierItem> StatusNotifierItem::create(GDBusConnection* connection,
-                                                                const Properties& properties,
-                                                                Callbacks callbacks) {
+                                                               const Properties& properties,
+                                                               Callbacks callbacks) {
     static int serial = 0;
     std::unique_ptr<StatusNotifierItem> item(new StatusNotifierItem());
     item->connection_ = G_DBUS_CONNECTION(g_object_ref(connection));
@@ -95,14 +99,14 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::create(GDBusConnection* 
     item->id_ = properties.id;
     item->title_ = properties.title;
     item->menu_path_ = properties.menu_path;
-    item->bus_name_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
-                      std::to_string(++serial);
+    item->bus_name_ =
+        "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
     item->callbacks_ = std::move(callbacks);
 
-    static const GDBusInterfaceVTable vtable = {&StatusNotifierItem::on_method_call,
-                                                &StatusNotifierItem::on_get_property, nullptr, {}};
-    item->object_id_ = g_dbus_connection_register_object(
-        connection, kObjectPath, interface_info(), &vtable, item.get(), nullptr, nullptr);
+    static const GDBusInterfaceVTable vtable = {
+        &StatusNotifierItem::on_method_call, &StatusNotifierItem::on_get_property, nullptr, {}};
+    item->object_id_ = g_dbus_connection_register_object(connection, kObjectPath, interface_info(),
+                                                         &vtable, item.get(), nullptr, nullptr);
     if (item->object_id_ == 0) {
         return nullptr;
     }
@@ -138,8 +142,8 @@ StatusNotifierItem::~StatusNotifierItem() {
     }
 }
 
-void StatusNotifierItem::on_method_call(GDBusConnection*, const gchar*, const gchar*,
-                                        const gchar*, const gchar* method, GVariant* parameters,
+void StatusNotifierItem::on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                        const gchar* method, GVariant* parameters,
                                         GDBusMethodInvocation* invocation, gpointer data) {
     auto* self = static_cast<StatusNotifierItem*>(data);
     const std::string_view name = method;
@@ -161,15 +165,33 @@ GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const gchar*, co
                                               gpointer data) {
     auto* self = static_cast<StatusNotifierItem*>(data);
     const std::string_view name = property;
-    if (name == "Category") return g_variant_new_string("ApplicationStatus");
-    if (name == "Id") return g_variant_new_string(self->id_.c_str());
-    if (name == "Title") return g_variant_new_string(self->title_.c_str());
-    if (name == "Status") return g_variant_new_string("Active");
-    if (name == "WindowId") return g_variant_new_int32(0);
-    if (name == "IconPixmap") return g_variant_ref(self->pixmaps_);
-    if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return no_pixmaps();
-    if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
-    if (name == "Menu") return g_variant_new_object_path(self->menu_path_.c_str());
+    if (name == "Category") {
+        return g_variant_new_string("ApplicationStatus");
+    }
+    if (name == "Id") {
+        return g_variant_new_string(self->id_.c_str());
+    }
+    if (name == "Title") {
+        return g_variant_new_string(self->title_.c_str());
+    }
+    if (name == "Status") {
+        return g_variant_new_string("Active");
+    }
+    if (name == "WindowId") {
+        return g_variant_new_int32(0);
+    }
+    if (name == "IconPixmap") {
+        return g_variant_ref(self->pixmaps_);
+    }
+    if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") {
+        return no_pixmaps();
+    }
+    if (name == "ItemIsMenu") {
+        return g_variant_new_boolean(FALSE);
+    }
+    if (name == "Menu") {
+        return g_variant_new_object_path(self->menu_path_.c_str());
+    }
     if (name == "ToolTip") {
         return g_variant_new("(s@a(iiay)ss)", "", no_pixmaps(), self->title_.c_str(), "");
     }
@@ -177,13 +199,14 @@ GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const gchar*, co
     return g_variant_new_string("");
 }
 
-void StatusNotifierItem::on_name_acquired(GDBusConnection* connection, const gchar*, gpointer data) {
+void StatusNotifierItem::on_name_acquired(GDBusConnection* connection, const gchar*,
+                                          gpointer data) {
     auto* self = static_cast<StatusNotifierItem*>(data);
     if (self->watch_id_ == 0) {
-        self->watch_id_ = g_bus_watch_name_on_connection(
-            connection, kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
-            &StatusNotifierItem::on_watcher_appeared, &StatusNotifierItem::on_watcher_vanished,
-            self, nullptr);
+        self->watch_id_ =
+            g_bus_watch_name_on_connection(connection, kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                           &StatusNotifierItem::on_watcher_appeared,
+                                           &StatusNotifierItem::on_watcher_vanished, self, nullptr);
     }
 }
 
@@ -209,10 +232,30 @@ void StatusNotifierItem::on_watcher_vanished(GDBusConnection*, const gchar*, gpo
 
 void StatusNotifierItem::register_with_watcher() {
     ++attempts_;
-    g_dbus_connection_call(connection_, kWatcher, "/StatusNotifierWatcher", kWatcher,
-                           "RegisterStatusNotifierItem", g_variant_new("(s)", bus_name_.c_str()),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable_,
-                           &StatusNotifierItem::on_register_reply, this);
+    g_dbus_connection_call(connection_, g_dbus_connection_get_unique_name(connection_),
+                           menu_path_.c_str(), "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", "com.canonical.dbusmenu", "Version"), nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, -1, cancellable_,
+                           &StatusNotifierItem::on_menu_reply, this);
+}
+
+void StatusNotifierItem::on_menu_reply(GObject* connection, GAsyncResult* result, gpointer data) {
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GVariant) reply =
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &error);
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        return;  // the item is gone
+    }
+    auto* self = static_cast<StatusNotifierItem*>(data);
+    if (reply == nullptr && self->attempts_ < kRegisterAttempts) {
+        self->retry_id_ = g_timeout_add(kRegisterRetryMs, &StatusNotifierItem::on_retry, self);
+        return;
+    }
+    g_dbus_connection_call(self->connection_, kWatcher, "/StatusNotifierWatcher", kWatcher,
+                           "RegisterStatusNotifierItem",
+                           g_variant_new("(s)", self->bus_name_.c_str()), nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, -1, self->cancellable_,
+                           &StatusNotifierItem::on_register_reply, self);
 }
 
 void StatusNotifierItem::on_register_reply(GObject* connection, GAsyncResult* result,
@@ -221,7 +264,7 @@ void StatusNotifierItem::on_register_reply(GObject* connection, GAsyncResult* re
     g_autoptr(GVariant) reply =
         g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &error);
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-        return;  // the item is gone
+        return;
     }
     auto* self = static_cast<StatusNotifierItem*>(data);
     self->report(reply != nullptr);

@@ -20,7 +20,7 @@ public:
         std::string menu_path;      // dbusmenu object on the same connection
     };
     struct Callbacks {
-        std::function<void()> on_activate;                // primary click
+        std::function<void()> on_activate;                  // primary click
         std::function<void(int x, int y)> on_context_menu;  // host cannot show the menu
         // true once a watcher accepted the item; false when there is none or
         // it went away. Not called before the first answer.
@@ -51,6 +51,7 @@ private:
     static void on_name_lost(GDBusConnection*, const gchar*, gpointer self);
     static void on_watcher_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
     static void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer self);
+    static void on_menu_reply(GObject* connection, GAsyncResult* result, gpointer self);
     static void on_register_reply(GObject* connection, GAsyncResult* result, gpointer self);
     static gboolean on_retry(gpointer self);
     void register_with_watcher();

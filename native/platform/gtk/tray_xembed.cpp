@@ -8,14 +8,19 @@ namespace platform::gtk {
 XEmbedIcon::XEmbedIcon(GdkPixbuf* icon, const std::string& tooltip, GtkMenu* menu,
                        std::function<void()> on_activate)
     : menu_(GTK_MENU(g_object_ref(menu))), on_activate_(std::move(on_activate)) {
+    // Texts are set while the icon is hidden: a tooltip set on a visible
+    // icon makes GTK query the window under the pointer, which may be a
+    // tray's window that is being destroyed, and the X error ends the process.
     GtkStatusIcon* status_icon = gtk_status_icon_new_from_pixbuf(icon);
     status_icon_ = G_OBJECT(status_icon);
+    gtk_status_icon_set_visible(status_icon, FALSE);
     gtk_status_icon_set_tooltip_text(status_icon, tooltip.c_str());
     gtk_status_icon_set_title(status_icon, tooltip.c_str());
     g_signal_connect(status_icon, "button-press-event", G_CALLBACK(&XEmbedIcon::on_press), this);
     g_signal_connect(status_icon, "button-release-event", G_CALLBACK(&XEmbedIcon::on_release),
                      this);
     g_signal_connect(status_icon, "popup-menu", G_CALLBACK(&XEmbedIcon::on_popup_menu), this);
+    gtk_status_icon_set_visible(status_icon, TRUE);
 }
 
 XEmbedIcon::~XEmbedIcon() {

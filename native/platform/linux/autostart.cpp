@@ -1,17 +1,19 @@
 #include "platform/linux/autostart.h"
 
-#include <fcntl.h>
 #include <glib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 
+#include "core/files.h"
+
 namespace platform::xdg {
 namespace {
 
-bool representable(unsigned char c) { return (c >= 0x20 && c != 0x7f) || c == '\t' || c == '\n' || c == '\r'; }
+bool representable(unsigned char c) {
+    return (c >= 0x20 && c != 0x7f) || c == '\t' || c == '\n' || c == '\r';
+}
 
 bool valid_text(std::string_view text) {
     for (char c : text) {
@@ -28,43 +30,23 @@ std::string escape_value(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
-}
-
-bool write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-bool write_atomically(const std::filesystem::path& target, std::string_view text) {
-    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = write_all(fd, text) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
-        return true;
-    }
-    ::unlink(temp.c_str());
-    return false;
 }
 
 }  // namespace
@@ -111,12 +93,11 @@ bool write_autostart(const std::filesystem::path& config_home, const AutostartEn
     if (error) {
         return false;
     }
-    const std::string text = "[Desktop Entry]\n"
-                             "Type=Application\n"
-                             "Name=" + escape_value(entry.name) + "\n"
-                             "Exec=" + *exec + "\n"
-                             "X-GNOME-Autostart-enabled=true\n";
-    return write_atomically(target, text);
+    std::string text = "[Desktop Entry]\nType=Application\n";
+    text += "Name=" + escape_value(entry.name) + "\n";
+    text += "Exec=" + *exec + "\n";
+    text += "X-GNOME-Autostart-enabled=true\n";
+    return files::replace(target, text);
 }
 
 bool remove_autostart(const std::filesystem::path& config_home, std::string_view app_id) {

@@ -255,7 +255,8 @@ struct SingleInstance::Impl {
         }
         if (n > 0) {
             client->received.append(buffer, static_cast<std::size_t>(n));
-            if (client->received.size() < kMessage.size() && kMessage.starts_with(client->received)) {
+            if (client->received.size() < kMessage.size() &&
+                kMessage.starts_with(client->received)) {
                 return G_SOURCE_CONTINUE;
             }
         }
@@ -321,6 +322,8 @@ void SingleInstance::listen(std::function<void()> on_second_launch) {
     impl_->watch_listener();
 }
 
-bool SingleInstance::reachable() const { return static_cast<bool>(impl_->listener); }
+bool SingleInstance::reachable() const {
+    return static_cast<bool>(impl_->listener);
+}
 
 }  // namespace platform

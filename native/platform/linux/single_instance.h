@@ -40,9 +40,8 @@ public:
     // Whether later launches can reach this instance.
     bool reachable() const;
 
-    struct Impl;
-
 private:
+    struct Impl;
     explicit SingleInstance(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -44,9 +44,13 @@ std::filesystem::path env_or_home(const char* name, const char* below_home) {
 
 }  // namespace
 
-std::filesystem::path config_home() { return env_or_home("XDG_CONFIG_HOME", ".config"); }
+std::filesystem::path config_home() {
+    return env_or_home("XDG_CONFIG_HOME", ".config");
+}
 
-std::filesystem::path data_home() { return env_or_home("XDG_DATA_HOME", ".local/share"); }
+std::filesystem::path data_home() {
+    return env_or_home("XDG_DATA_HOME", ".local/share");
+}
 
 std::filesystem::path runtime_dir() {
     if (auto from_env = absolute_env("XDG_RUNTIME_DIR"); !from_env.empty()) {
