@@ -336,6 +336,12 @@ protected:
     int activations_ = 0;
 };
 
+TEST_F(GtkTray, AnIconThatIsNotAPngIsRefused) {
+    const std::uint8_t garbage[] = {'n', 'o', 't', ' ', 'p', 'n', 'g'};
+    EXPECT_EQ(platform::gtk::create_tray({"main", kTooltip, kItems, {}, {}}, garbage), nullptr);
+    EXPECT_EQ(platform::gtk::create_tray({"main", kTooltip, kItems, {}, {}}, {}), nullptr);
+}
+
 TEST_F(GtkTray, RegistersWithTheWatcherAndShowsItsIdentity) {
     Watcher watcher(host_);
     create_tray();

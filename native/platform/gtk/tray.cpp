@@ -15,12 +15,17 @@ constexpr const char* kMenuPath = "/MenuBar";
 constexpr const char* kItemIdKey = "blinker-tray-item";
 
 GdkPixbuf* decode_png(std::span<const std::uint8_t> png) {
-    g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-    if (loader == nullptr || !gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) ||
-        !gdk_pixbuf_loader_close(loader, nullptr)) {
+    if (png.empty()) {
         return nullptr;
     }
-    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (loader == nullptr) {
+        return nullptr;
+    }
+    // The loader is closed even after bad data, or it leaks its decoder.
+    const bool written = gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr);
+    const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     return pixbuf ? GDK_PIXBUF(g_object_ref(pixbuf)) : nullptr;
 }
 
