@@ -130,9 +130,13 @@ void interval_rule(AppState& state, const Clock& clock, const models::Reminder& 
             return std::nullopt;
         return it->second;
     });
-    if (due && clock.now_ts < *due)
+    // A due time more than one interval ahead can only come from a clock that
+    // was set back since; waiting for it would silence the reminder for as
+    // long as the clock went back. It starts a fresh interval instead.
+    const bool stale = due && *due > next;
+    if (due && clock.now_ts < *due && !stale)
         return;
-    if (due)
+    if (due && !stale)
         sink(reminder);
     state.with_sched([&](SchedState& s) { s.next_due.insert_or_assign(reminder.id, next); });
 }
@@ -191,8 +195,15 @@ void tick(AppState& state, const LocalTime& now, const ToastSink& sink) {
 
     state.with_sched([&](SchedState& s) {
         if (s.day_key != clock.day_key) {
+            // The keys of the day being left stay: a clock set back across
+            // midnight, or a change of zone, returns to that day, and its
+            // times must not fire a second time.
+            const std::string left = "|" + s.day_key;
+            const std::string entered = "|" + clock.day_key;
+            std::erase_if(s.fired, [&](const std::string& key) {
+                return !key.ends_with(left) && !key.ends_with(entered);
+            });
             s.day_key = clock.day_key;
-            s.fired.clear();
         }
     });
 

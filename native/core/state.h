@@ -16,7 +16,7 @@
 struct SchedState {
     std::string day_key;                                    // local day "%Y%m%d" of the last tick
     std::unordered_map<std::string, std::int64_t> next_due;  // interval reminder id -> epoch seconds
-    std::unordered_set<std::string> fired;                  // "id|time|day_key" used today
+    std::unordered_set<std::string> fired;  // "id|time|day_key" used today or on the day last left
 };
 
 // Each lock is taken only for a copy or a short update, and no code path

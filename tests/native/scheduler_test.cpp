@@ -271,13 +271,19 @@ TEST_F(Scheduler, AMinuteWithoutATickIsMissed) {
     EXPECT_EQ(h.fire_times(), std::vector<std::string>{"02 09:00:05"});
 }
 
-TEST_F(Scheduler, MidnightStartsANewDay) {
+TEST_F(Scheduler, MidnightStartsANewDayKeepingOnlyTheKeysOfTheDayLeft) {
     Harness h({daily({"23:59", "00:00"})});
     h.run(utc(2026, 6, 1, 23, 58, 7), utc(2026, 6, 2, 0, 1, 7));
     EXPECT_EQ(h.fire_times(), (std::vector<std::string>{"01 23:59:07", "02 00:00:07"}));
-    const SchedState s = h.sched();
+    SchedState s = h.sched();
     EXPECT_EQ(s.day_key, "20260602");
-    EXPECT_EQ(s.fired, std::unordered_set<std::string>{"r1|00:00|20260602"});
+    EXPECT_EQ(s.fired, (std::unordered_set<std::string>{"r1|23:59|20260601", "r1|00:00|20260602"}));
+
+    h.run(utc(2026, 6, 2, 23, 58, 7), utc(2026, 6, 3, 0, 1, 7));
+    s = h.sched();
+    EXPECT_EQ(s.day_key, "20260603");
+    EXPECT_EQ(s.fired, (std::unordered_set<std::string>{"r1|00:00|20260602", "r1|23:59|20260602",
+                                                        "r1|00:00|20260603"}));
 }
 
 TEST_F(Scheduler, IntervalInsideItsWindow) {
@@ -483,6 +489,98 @@ TEST_F(Scheduler, SinkRunsWithNoLockHeld) {
     // The fire key is recorded before the call; the next due time after it.
     EXPECT_EQ(seen, (std::vector<std::string>{"r1 settings=2 fired=0 due=60",
                                               "d1 settings=2 fired=1 due=none"}));
+}
+
+// The wall clock jumping, the machine sleeping and the zone changing between
+// ticks: nothing fires in a burst, no due time fires twice in a day, and
+// every reminder fires again within its interval (or at its next time).
+TEST_F(Scheduler, ClockFaults) {
+    struct Run {
+        const char* zone;
+        Int from, to;  // UTC, ticked every 15 seconds
+    };
+    struct Case {
+        const char* name;
+        std::vector<models::Reminder> reminders;
+        std::vector<Run> runs;
+        std::vector<std::pair<Int, std::string>> expected;  // UTC instant and id of each fire
+    };
+    const auto at = [](int day, int hour, int minute, int second = 0) {
+        return utc(2026, 6, day, hour, minute, second);
+    };
+    const auto i = [](Int minutes, std::string start = "", std::string end = "") {
+        return with_id(interval(minutes, std::move(start), std::move(end)), "i");
+    };
+    const auto d = [](std::vector<std::string> times) { return with_id(daily(std::move(times)), "d"); };
+    const char* kst = "KST-9";
+    const Case cases[] = {
+        {"forward three hours: one catch-up, missed fixed times stay missed",
+         {i(50), d({"13:00", "16:00"})},
+         {{"UTC0", at(1, 12, 0), at(1, 12, 40)}, {"UTC0", at(1, 15, 40), at(1, 16, 40)}},
+         {{at(1, 15, 40), "i"}, {at(1, 16, 0), "d"}, {at(1, 16, 30), "i"}}},
+        {"back three hours: a fresh interval, no time fires twice",
+         {i(50), d({"12:30"})},
+         {{"UTC0", at(1, 12, 0), at(1, 13, 0)}, {"UTC0", at(1, 10, 0), at(1, 13, 0)}},
+         {{at(1, 12, 30), "d"},
+          {at(1, 12, 50), "i"},
+          {at(1, 10, 50), "i"},
+          {at(1, 11, 40), "i"},
+          {at(1, 12, 30), "i"}}},
+        // Back ten minutes just after the 12:10 fire: the next one comes ten
+        // minutes of real time later (at 12:10:15 on the clock), not twenty.
+        {"back a few minutes right after a fire: one interval of real time",
+         {i(10)},
+         {{"UTC0", at(1, 12, 0), at(1, 12, 10)}, {"UTC0", at(1, 12, 0, 15), at(1, 12, 20, 15)}},
+         {{at(1, 12, 10), "i"}, {at(1, 12, 10, 15), "i"}, {at(1, 12, 20, 15), "i"}}},
+        {"back across midnight: yesterday's and today's times stay used",
+         {d({"23:59", "00:00"})},
+         {{"UTC0", at(1, 23, 58), at(2, 0, 2)}, {"UTC0", at(1, 23, 58), at(2, 0, 2)}},
+         {{at(1, 23, 59), "d"}, {at(2, 0, 0), "d"}}},
+        {"to 2100 and back: the reminder is not silenced until then",
+         {i(30)},
+         {{"UTC0", at(1, 12, 0), at(1, 12, 40)},
+          {"UTC0", utc(2100, 1, 1, 12, 0, 0), utc(2100, 1, 1, 12, 0, 0)},
+          {"UTC0", at(1, 12, 41), at(1, 13, 11)}},
+         {{at(1, 12, 30), "i"}, {utc(2100, 1, 1, 12, 0, 0), "i"}, {at(1, 13, 11), "i"}}},
+        {"asleep for three hours: one fire on waking",
+         {i(10, "09:00", "18:00"), d({"12:00"})},
+         {{"UTC0", at(1, 10, 30), at(1, 11, 0)}, {"UTC0", at(1, 14, 0, 5), at(1, 14, 10, 5)}},
+         {{at(1, 10, 40), "i"},
+          {at(1, 10, 50), "i"},
+          {at(1, 11, 0), "i"},
+          {at(1, 14, 0, 5), "i"},
+          {at(1, 14, 10, 5), "i"}}},
+        {"asleep overnight: one fire on waking inside the window",
+         {i(10, "09:00", "18:00")},
+         {{"UTC0", at(1, 17, 40), at(1, 17, 55)}, {"UTC0", at(2, 10, 0), at(2, 10, 10)}},
+         {{at(1, 17, 50), "i"}, {at(2, 10, 0), "i"}, {at(2, 10, 10), "i"}}},
+        {"zone moves east: local clock jumps forward nine hours",
+         {i(60), d({"15:00", "20:00"})},
+         {{"UTC0", at(1, 9, 0), at(1, 10, 0)}, {kst, at(1, 10, 0, 15), at(1, 11, 30)}},
+         {{at(1, 10, 0), "i"}, {at(1, 11, 0), "i"}, {at(1, 11, 0), "d"}}},
+        // Local 16:00 and 00:00 come round again after the change; both were
+        // used on those local days already.
+        {"zone moves west across midnight: local times already used stay used",
+         {i(180), d({"16:00", "00:00"})},
+         {{kst, at(1, 6, 30), at(1, 15, 30)}, {"UTC0", at(1, 15, 30, 15), at(2, 0, 30)}},
+         {{at(1, 7, 0), "d"},
+          {at(1, 9, 30), "i"},
+          {at(1, 12, 30), "i"},
+          {at(1, 15, 0), "d"},
+          {at(1, 15, 30), "i"},
+          {at(1, 18, 30), "i"},
+          {at(1, 21, 30), "i"},
+          {at(2, 0, 30), "i"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(c.reminders);
+        for (const Run& run : c.runs) {
+            use_zone(run.zone);
+            h.run(run.from, run.to);
+        }
+        EXPECT_EQ(h.fires, c.expected);
+    }
 }
 
 TEST_F(Scheduler, FixedTimesFollowTheLocalClockAcrossDaylightSaving) {
