@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the application and runs it.
+# Builds the application and runs it. Without a display it runs in a private
+# headless session and prints the paths of screenshots it took there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,8 +10,11 @@ build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLINKER_TESTS=OFF
 cmake --build "$build"
 
-if [[ ! -x "$build/velno-blinker" ]]; then
-  echo "Built the native core. The window layer (tray, settings window, toasts) is not there yet." >&2
-  exit 0
+exe="$build/native/velno-blinker"
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+  exec "$exe"
 fi
-exec "$build/velno-blinker"
+# No display: run it in a private headless desktop with a compositor and a tray
+# host, and leave screenshots of the settings window and a test toast.
+echo "No display: running VELNO-Blinker in a headless session." >&2
+exec node scripts/headless-demo.mjs "$exe" build/screenshots

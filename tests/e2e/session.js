@@ -20,6 +20,8 @@ export const EXECUTABLE =
 /** The size of the virtual screen, in pixels. */
 export const SCREEN = { width: 1280, height: 800 };
 
+const WATCHER = "org.kde.StatusNotifierWatcher";
+
 const HOOK = {
   dest: "com.velno_blinker.Test",
   path: "/com/velno_blinker/Test",
@@ -174,8 +176,8 @@ export class Session {
   }
 
   /** Starts the application; returns its Child (exit via `exited`). */
-  launch() {
-    return this.spawn("velno-blinker", EXECUTABLE);
+  launch(executable = EXECUTABLE) {
+    return this.spawn("velno-blinker", executable);
   }
 
   /** Starts the application and waits until its test hook answers. */
@@ -200,7 +202,7 @@ export class Session {
     try {
       const out = await this.gdbus(
         "call", "--session", "--dest", HOOK.dest, "--object-path", HOOK.path,
-        "--method", `${HOOK.iface}.${method}`, ...args,
+        "--method", `${HOOK.iface}.${method}`, "--", ...args,
       );
       return parseGVariantString(out);
     } catch (error) {
@@ -228,12 +230,90 @@ export class Session {
     return this.hook("Navigate", label, uri);
   }
 
+  /** The registered tray item's bus name and object path (waits for the registration). */
+  async trayItem() {
+    return waitFor(async () => {
+      const out = await this.gdbus(
+        "call", "--session", "--dest", WATCHER, "--object-path", "/StatusNotifierWatcher",
+        "--method", "org.freedesktop.DBus.Properties.Get", WATCHER, "RegisteredStatusNotifierItems",
+      );
+      const entry = /['"]([^'"]+)['"]/.exec(out)?.[1];
+      if (!entry) return undefined;
+      const slash = entry.indexOf("/");
+      return slash < 0
+        ? { service: entry, path: "/StatusNotifierItem" }
+        : { service: entry.slice(0, slash), path: entry.slice(slash) };
+    }, "a registered tray item");
+  }
+
+  async trayCall(path, method, ...args) {
+    const { service } = await this.trayItem();
+    return this.gdbus(
+      "call", "--session", "--dest", service, "--object-path", path, "--method", method, "--", ...args,
+    );
+  }
+
+  /** The tray menu's items as a host reads them over dbusmenu: [{ id, label }]. */
+  async trayMenu() {
+    const { path } = await this.trayItem();
+    const menu = parseGVariantString(
+      (await this.trayCall(path, "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "Menu"))
+        .replace("objectpath ", ""),
+    );
+    const layout = await this.trayCall(menu, "com.canonical.dbusmenu.GetLayout", "0", "-1", "[]");
+    const items = [];
+    for (const match of layout.matchAll(/\((\d+), \{([^}]*)\}/g)) {
+      const label = /'label': <((['"]).*?(?<!\\)\2)>/.exec(match[2]);
+      if (label) items.push({ id: Number(match[1]), label: parseGVariantString(label[1]), menu });
+    }
+    return items;
+  }
+
+  /** Clicks a tray menu item, by label or by position, as a tray host does. */
+  async clickTrayMenu(labelOrIndex) {
+    const items = await this.trayMenu();
+    const item =
+      typeof labelOrIndex === "number" ? items[labelOrIndex] : items.find((i) => i.label === labelOrIndex);
+    if (!item) throw new Error(`no tray menu item ${labelOrIndex}`);
+    await this.trayCall(item.menu, "com.canonical.dbusmenu.Event", String(item.id), "clicked", "<int32 0>", "0");
+  }
+
+  /** A left click on the tray icon, as a tray host reports it. */
+  async activateTray() {
+    const { path } = await this.trayItem();
+    await this.trayCall(path, "org.kde.StatusNotifierItem.Activate", "0", "0");
+  }
+
+  /**
+   * Geometry of the visible top-level X window titled exactly `title`, read
+   * from the X server (works without the test hook).
+   * @returns {Promise<{x: number, y: number, width: number, height: number} | undefined>}
+   */
+  async xWindow(title) {
+    let ids;
+    try {
+      const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { env: this.env });
+      ids = stdout.split("\n").filter(Boolean);
+    } catch {
+      return undefined; // xdotool exits 1 when nothing matches
+    }
+    if (ids.length === 0) return undefined;
+    const { stdout } = await run("xdotool", ["getwindowgeometry", "--shell", ids[0]], { env: this.env });
+    const v = Object.fromEntries(stdout.trim().split("\n").map((l) => l.split("=")));
+    return { x: Number(v.X), y: Number(v.Y), width: Number(v.WIDTH), height: Number(v.HEIGHT) };
+  }
+
   /** Saves a PNG of the screen, or of `area` ({x, y, width, height}) of it. */
   async screenshot(file, area) {
     const args = ["-window", "root"];
     if (area) args.push("-crop", `${area.width}x${area.height}+${area.x}+${area.y}`);
     await run("import", [...args, file], { env: this.env });
     return file;
+  }
+
+  /** The number of distinct colours in an image file. */
+  async colours(file) {
+    return Number((await run("identify", ["-format", "%k", file])).stdout);
   }
 
   async close() {

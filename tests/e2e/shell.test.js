@@ -2,7 +2,7 @@
 // navigation policy and the settings window's life, seen from outside.
 
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, statSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
 
@@ -69,8 +69,13 @@ describe("the desktop shell", () => {
       ["BLINKER — 건강 알림", (SCREEN.width - 384) / 2, (SCREEN.height - 428) / 2, 384, 428],
     );
     mkdirSync(SHOTS, { recursive: true });
-    const shot = await session.screenshot(join(SHOTS, "settings-window.png"), settings);
-    assert.ok(statSync(shot).size > 0);
+    // Drawn: far more than the one flat colour of an empty window. A page's
+    // frames reach the screen a moment after the page revealed its window.
+    const shot = join(SHOTS, "settings-window.png");
+    await waitFor(async () => {
+      await session.screenshot(shot, settings);
+      return (await session.colours(shot)) > 100;
+    }, "the settings page on screen");
     t.diagnostic(`screenshot: ${shot}`);
   });
 

@@ -337,20 +337,23 @@ TEST_F(GtkShellTest, AFailedStartEndsTheLoopWithStatusOne) {
 }
 
 TEST_F(GtkShellTest, AWindowCreatedHiddenRendersFramesSoItsPageCanRevealIt) {
-    WindowOptions o = options("settings");
-    o.visible = false;
-    GtkShellWindow& window = open(o);
-    EXPECT_FALSE(window.state().visible);
-    EXPECT_EQ(eval(window, R"(
-        await new Promise((resolve) => requestAnimationFrame(resolve));
-        await window.__BLINKER__.currentWindow().show();
-        return document.visibilityState;)"),
-              "visible");
-    EXPECT_TRUE(window.state().visible);
-    EXPECT_EQ(eval(window, R"(
-        await new Promise((resolve) => requestAnimationFrame(resolve));
-        return await window.__BLINKER__.currentWindow().innerSize();)"),
-              json::parse(R"({"width": 300, "height": 200})"));
+    for (bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent ? "transparent" : "opaque");
+        WindowOptions o = options(transparent ? "notify" : "settings");
+        o.visible = false;
+        o.transparent = transparent;
+        GtkShellWindow& window = open(o);
+        EXPECT_FALSE(window.state().visible);
+        EXPECT_EQ(eval(window, R"(
+            await new Promise((resolve) => requestAnimationFrame(resolve));
+            await new Promise((resolve) => requestAnimationFrame(resolve));
+            await window.__BLINKER__.currentWindow().show();
+            return document.visibilityState;)"),
+                  "visible");
+        EXPECT_TRUE(window.state().visible);
+        EXPECT_EQ(eval(window, "return await window.__BLINKER__.currentWindow().innerSize();"),
+                  json::parse(R"({"width": 300, "height": 200})"));
+    }
 }
 
 TEST_F(GtkShellTest, OnlyOneWindowPerLabel) {

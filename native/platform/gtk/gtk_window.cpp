@@ -26,7 +26,9 @@ GtkShellWindow::GtkShellWindow(GtkShell& shell, WebEngine& engine, const WindowO
     : shell_(shell),
       label_(options.label),
       resizable_(options.resizable),
-      window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
+      window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
+      skip_taskbar_(options.skip_taskbar),
+      focused_(options.focused) {
     GtkWindow* window = GTK_WINDOW(window_);
     gtk_window_set_title(window, options.title.c_str());
     if (options.transparent) {
@@ -80,14 +82,7 @@ GtkShellWindow::GtkShellWindow(GtkShell& shell, WebEngine& engine, const WindowO
     view_options.focusable = options.focused;
     view_ = engine.create_view(view_options, *this);
     GtkWidget* view = view_->widget();
-    if (options.visible) {
-        gtk_container_add(GTK_CONTAINER(window_), view);
-    } else {
-        staging_ = gtk_offscreen_window_new();
-        gtk_widget_set_size_request(staging_, width, height);
-        gtk_container_add(GTK_CONTAINER(staging_), view);
-        gtk_widget_show(staging_);
-    }
+    gtk_container_add(GTK_CONTAINER(window_), view);
     gtk_widget_show(view);
 
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
@@ -98,6 +93,8 @@ GtkShellWindow::GtkShellWindow(GtkShell& shell, WebEngine& engine, const WindowO
     view_->load(app_page_uri(options.page));
     if (options.visible) {
         show();
+    } else {
+        stage();
     }
 }
 
@@ -105,31 +102,49 @@ GtkShellWindow::~GtkShellWindow() {
     g_signal_handlers_disconnect_by_data(window_, this);
     g_signal_handlers_disconnect_by_data(view_->widget(), this);
     view_.reset();
-    if (staging_ != nullptr) {
-        gtk_widget_destroy(staging_);
-    }
     gtk_widget_destroy(window_);
 }
 
+void GtkShellWindow::stage() {
+    staged_ = true;
+    gtk_widget_set_opacity(window_, 0);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), TRUE);
+    gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), TRUE);
+    gtk_window_set_accept_focus(GTK_WINDOW(window_), FALSE);
+    gtk_window_set_focus_on_map(GTK_WINDOW(window_), FALSE);
+    gtk_widget_realize(window_);
+    cairo_region_t* nowhere = cairo_region_create();
+    gdk_window_input_shape_combine_region(gtk_widget_get_window(window_), nowhere, 0, 0);
+    cairo_region_destroy(nowhere);
+    gtk_widget_show(window_);
+}
+
 void GtkShellWindow::unstage() {
-    if (staging_ == nullptr) {
+    if (!staged_) {
         return;
     }
-    GtkWidget* view = view_->widget();
-    g_object_ref(view);
-    gtk_container_remove(GTK_CONTAINER(staging_), view);
-    gtk_container_add(GTK_CONTAINER(window_), view);
-    g_object_unref(view);
-    gtk_widget_destroy(staging_);
-    staging_ = nullptr;
+    staged_ = false;
+    gdk_window_input_shape_combine_region(gtk_widget_get_window(window_), nullptr, 0, 0);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), skip_taskbar_);
+    gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), skip_taskbar_);
+    gtk_window_set_accept_focus(GTK_WINDOW(window_), focused_);
+    gtk_window_set_focus_on_map(GTK_WINDOW(window_), focused_);
+    gtk_widget_set_opacity(window_, 1);
 }
 
 void GtkShellWindow::show() {
-    unstage();
+    if (staged_) {
+        unstage();
+        if (focused_) {
+            focus();
+        }
+        return;
+    }
     gtk_widget_show(window_);
 }
 
 void GtkShellWindow::hide() {
+    unstage();
     gtk_widget_hide(window_);
 }
 
@@ -156,9 +171,6 @@ void GtkShellWindow::set_size(double width, double height) {
         gtk_widget_set_size_request(window_, w, h);
     }
     gtk_window_resize(GTK_WINDOW(window_), w, h);
-    if (staging_ != nullptr) {
-        gtk_widget_set_size_request(staging_, w, h);
-    }
 }
 
 void GtkShellWindow::set_position(double x, double y) {
@@ -185,7 +197,7 @@ WindowState GtkShellWindow::state() const {
     WindowState state;
     state.label = label_;
     state.title = gtk_window_get_title(GTK_WINDOW(window_));
-    state.visible = gtk_widget_get_visible(window_);
+    state.visible = gtk_widget_get_visible(window_) && !staged_;
     state.focused = gtk_window_is_active(GTK_WINDOW(window_));
     if (GdkWindow* gdk_window = gtk_widget_get_window(window_)) {
         const GdkWindowState flags = gdk_window_get_state(gdk_window);

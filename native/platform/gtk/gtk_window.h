@@ -56,6 +56,7 @@ private:
     void on_confirm(const std::string& text, std::function<void(bool)> answer) override;
 
     void on_window_call(const bridge::WindowCall& call, const std::shared_ptr<Reply>& reply);
+    void stage();
     void unstage();
     void minimize();
     void start_dragging();
@@ -69,10 +70,13 @@ private:
     std::string label_;
     bool resizable_;
     GtkWidget* window_;
-    // Holds the view while the window has never been shown: WebKit renders no
-    // frame (and runs no requestAnimationFrame) in a view that is not mapped,
-    // and pages show their window only after their first frame.
-    GtkWidget* staging_ = nullptr;
+    bool skip_taskbar_;
+    bool focused_;
+    // A window created hidden is mapped at once but transparent to the eye,
+    // the pointer, the taskbar and the focus: WebKit renders no frame (and
+    // runs no requestAnimationFrame) in a view that is not mapped, and pages
+    // show their window only after their first frame.
+    bool staged_ = false;
     std::unique_ptr<WebView> view_;
     // The press a page's startDragging() continues; cleared on release.
     struct Press {
