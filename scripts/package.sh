@@ -15,7 +15,7 @@ LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
 export CXXFLAGS LDFLAGS
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLINKER_TESTS=OFF >&2
-cmake --build "$build" -j"${BLINKER_JOBS:-$(nproc)}" >&2
+cmake --build "$build" >&2
 rm -f "$out"/*.deb
 cpack --config "$build/CPackConfig.cmake" -B "$out" >&2
 ls "$PWD/$out"/*.deb

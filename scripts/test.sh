@@ -22,3 +22,4 @@ if [[ -f package.json ]]; then
   npm ci --no-audit --no-fund --loglevel=error
   node --test tests/web/
 fi
+node --test tests/package/  # the .deb: built, validated, installed, run once and removed
