@@ -96,6 +96,20 @@ TEST(Autostart, ReadersStartExactlyTheExecutable) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "pwned"));
 }
 
+TEST(Autostart, SessionsSkipTheEntryOnceTheProgramIsGone) {
+    TempDir dir;
+    const auto executable = dir.path() / "bin" / "velno blinker";
+    write_text(executable, "#!/bin/sh\n");
+    std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(platform::xdg::write_autostart(dir.path(), entry_for(executable)));
+    const auto file = platform::xdg::autostart_path(dir.path(), kAppId);
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(file.c_str());
+    ASSERT_NE(info, nullptr);
+    g_object_unref(info);
+    std::filesystem::remove(executable);
+    EXPECT_EQ(g_desktop_app_info_new_from_filename(file.c_str()), nullptr);
+}
+
 TEST(Autostart, EntryIsReplacedAtomically) {
     TempDir config;
     const auto file = platform::xdg::autostart_path(config.path(), kAppId);
@@ -111,6 +125,7 @@ TEST(Autostart, EntryIsReplacedAtomically) {
               "Type=Application\n"
               "Name=VELNO-Blinker\n"
               "Exec=\"/usr/bin/new\"\n"
+              "TryExec=/usr/bin/new\n"
               "X-GNOME-Autostart-enabled=true\n");
     EXPECT_EQ(listing(file.parent_path()), std::vector<std::string>{file.filename().string()});
     struct stat info {};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gtk/tray.h"
+#include "run_until.h"
 
 // Xlib's macros (None, Status, ...) clash with GoogleTest's names: last.
 #include <gdk/gdkx.h>
@@ -23,27 +24,6 @@ const std::vector<platform::TrayItem> kItems = {{"open", "설정 열기"},
                                                 {"quit", "종료"}};
 constexpr const char* kTooltip = "BLINKER 건강 알림";
 constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
-
-// Runs the default main context until `done` holds; a long guard turns a
-// hang into a failure.
-template <typename Pred>
-bool run_until(Pred done) {
-    bool expired = false;
-    guint guard = g_timeout_add_seconds(
-        30,
-        [](gpointer flag) {
-            *static_cast<bool*>(flag) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &expired);
-    while (!done() && !expired) {
-        g_main_context_iteration(nullptr, TRUE);
-    }
-    if (!expired) {
-        g_source_remove(guard);
-    }
-    return done();
-}
 
 // A method call from the host's own connection. The tray answers on this
 // thread, so the call is asynchronous and the loop runs while it waits. A

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "run_until.h"
 #include "temp_dir.h"
 
 namespace {
@@ -24,27 +25,6 @@ using platform::Role;
 using platform::SingleInstance;
 
 constexpr std::string_view kApp = "com.example.test";
-
-// Runs the default main context until `done` holds; gives up after a long
-// guard so a broken build fails instead of hanging.
-template <typename Pred>
-bool run_until(Pred done) {
-    bool expired = false;
-    guint guard = g_timeout_add_seconds(
-        30,
-        [](gpointer flag) {
-            *static_cast<bool*>(flag) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &expired);
-    while (!done() && !expired) {
-        g_main_context_iteration(nullptr, TRUE);
-    }
-    if (!expired) {
-        g_source_remove(guard);
-    }
-    return done();
-}
 
 // A second launch in another thread while this thread runs the main loop.
 Role launch_again(const std::filesystem::path& runtime, const int& calls, int calls_before) {

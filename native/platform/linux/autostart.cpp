@@ -96,6 +96,8 @@ bool write_autostart(const std::filesystem::path& config_home, const AutostartEn
     std::string text = "[Desktop Entry]\nType=Application\n";
     text += "Name=" + escape_value(entry.name) + "\n";
     text += "Exec=" + *exec + "\n";
+    // Sessions skip the entry once the program is gone (uninstalled).
+    text += "TryExec=" + escape_value(executable) + "\n";
     text += "X-GNOME-Autostart-enabled=true\n";
     return files::replace(target, text);
 }
