@@ -1,0 +1,136 @@
+// Latency of the real application in the end-to-end tests' private desktop
+// (Xvfb, compositor, window manager, session bus, StatusNotifierWatcher), one
+// fresh session and app per run. Prints one line per figure:
+//   latency run=<n> label=blinker metric=<name> value=<ms> unit=ms
+//
+//   node bench/latency.mjs EXECUTABLE [RUNS]
+//
+// tray_registered_ms  spawn -> the watcher's StatusNotifierItemRegistered
+//                     signal for our item (seen by a gdbus monitor started
+//                     before the app; no polling load during start-up), then
+//                     checked against RegisteredStatusNotifierItems
+// toast_first_ms      Test item clicked (its handler calls the same
+//                     notify::show_notification as the scheduler's decision)
+//                     -> the notify page's first contentful paint, read from
+//                     the page's performance timeline after the toast left;
+//                     the window and its web process do not exist before
+// toast_2_ms, toast_3_ms  the second and third toast of the process (window
+//                     hidden, web process warm): click -> a new toast element
+//                     revealed in the page and two animation frames drawn
+//                     (see ARM in toast.mjs); _reveal_ms: up to the reveal
+// settings_shown_ms   second launch spawned -> the test hook lists the
+//                     "settings" window as visible (polled; resolution about
+//                     one dbus_call_ms)
+// dbus_call_ms        one gdbus call's round trip (process start included):
+//                     the click's own cost inside the toast figures
+import { copyFileSync, mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { startSession, waitFor } from "../tests/e2e/session.js";
+import { armReveal, click, firstContentfulPaint, nextReveal, testItem, toastWindow } from "./toast.mjs";
+
+const [executable, runsArg = "5"] = process.argv.slice(2);
+if (!executable) {
+  console.error("usage: latency.mjs EXECUTABLE [RUNS]");
+  process.exit(2);
+}
+const runs = Number(runsArg);
+const SETTLE_MS = 3000;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function emit(run, metric, value) {
+  const v = value === undefined || value === null ? "NA" : value.toFixed(1);
+  console.log(`latency run=${run} label=blinker metric=${metric} value=${v} unit=ms`);
+}
+
+/** Starts the app and resolves with the ms from spawn to its tray item's registration. */
+async function launchToRegistered(session) {
+  const monitor = session.spawn("gdbus monitor", "gdbus", [
+    "monitor", "--session", "--dest", "org.kde.StatusNotifierWatcher",
+  ]);
+  await waitFor(() => monitor.output.includes("is owned by"), "the watcher monitor");
+  let registeredAt;
+  monitor.proc.stdout.on("data", (chunk) => {
+    if (registeredAt === undefined && String(chunk).includes("StatusNotifierItemRegistered")) {
+      registeredAt = performance.now();
+    }
+  });
+  const start = performance.now();
+  const app = session.launch(executable);
+  await waitFor(() => {
+    if (!app.running) throw new Error(`the app exited early:\n${app.output}`);
+    return registeredAt !== undefined;
+  }, "the tray item's registration");
+  await session.trayItem();
+  await monitor.stop();
+  return registeredAt - start;
+}
+
+async function dbusCallMs(session) {
+  const times = [];
+  for (let i = 0; i < 5; i++) {
+    const t = performance.now();
+    await session.windows();
+    times.push(performance.now() - t);
+  }
+  return times.sort((a, b) => a - b)[2];
+}
+
+/** ms from the click to the first toast's first contentful paint. */
+async function firstToastMs(session, item) {
+  const clicked = Date.now();
+  await click(session, item);
+  await toastWindow(session, true);
+  await toastWindow(session, false);
+  return (await firstContentfulPaint(session)) - clicked;
+}
+
+/** ms from the click to a later toast's reveal and to its second frame. */
+async function laterToastMs(session, item) {
+  await armReveal(session);
+  const clicked = Date.now();
+  await click(session, item);
+  const { revealed, painted } = await nextReveal(session);
+  if (!(await session.window("notify"))?.visible) throw new Error("toast painted but its window is hidden");
+  await toastWindow(session, false);
+  return { revealed: revealed - clicked, painted: painted - clicked };
+}
+
+async function settingsShownMs(session) {
+  const start = performance.now();
+  const second = session.launch(executable);
+  // Back-to-back calls, no pause: the resolution is one call's round trip.
+  while ((await session.window("settings").catch(() => undefined))?.visible !== true) {
+    if (!second.running && (await second.exited).code !== 0) throw new Error(`second launch failed:\n${second.output}`);
+    if (performance.now() - start > 60_000) throw new Error("no settings window");
+  }
+  const shown = performance.now() - start;
+  await second.exited;
+  return shown;
+}
+
+for (let run = 1; run <= runs; run++) {
+  const session = await startSession();
+  try {
+    const config = join(session.configHome, "VELNO-Blinker");
+    mkdirSync(config, { recursive: true });
+    copyFileSync(join(import.meta.dirname, "settings.json"), join(config, "settings.json"));
+
+    emit(run, "tray_registered_ms", await launchToRegistered(session));
+    const item = await testItem(session);
+    await sleep(SETTLE_MS);
+    emit(run, "dbus_call_ms", await dbusCallMs(session));
+
+    emit(run, "toast_first_ms", await firstToastMs(session, item));
+    await sleep(SETTLE_MS);
+    for (const n of [2, 3]) {
+      const later = await laterToastMs(session, item);
+      emit(run, `toast_${n}_ms`, later.painted);
+      emit(run, `toast_${n}_reveal_ms`, later.revealed);
+      await sleep(SETTLE_MS);
+    }
+
+    emit(run, "settings_shown_ms", await settingsShownMs(session));
+  } finally {
+    await session.close();
+  }
+}

@@ -1,0 +1,164 @@
+// Turns one bench run's raw files into the tables of bench/README.md:
+// idle cost beside the peers, latency, native hot paths and the budgets.
+//   node bench/report.mjs RESULTS_DIR    (peers.txt, latency.txt, native.json)
+// Prints Markdown; every figure is the median over the runs, [min..max] after it.
+
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+
+const dir = process.argv[2];
+if (!dir) {
+  console.error("usage: report.mjs RESULTS_DIR");
+  process.exit(2);
+}
+const PEER = "workrave"; // the C++/GTK peer the budgets are ratios of
+
+/** { label: { metric: [numbers] } } from lines of `key=value` fields. */
+function readMetrics(file) {
+  const table = {};
+  if (!existsSync(file)) return table;
+  for (const line of readFileSync(file, "utf8").split("\n")) {
+    const f = Object.fromEntries(line.split(" ").filter((w) => w.includes("=")).map((w) => w.split("=", 2)));
+    if (!f.metric || f.value === "NA" || f.run === "0") continue;
+    ((table[f.label] ??= {})[f.metric] ??= []).push(Number(f.value));
+  }
+  return table;
+}
+
+function median(values) {
+  if (!values?.length) return undefined;
+  const s = [...values].sort((a, b) => a - b);
+  const m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+}
+
+const mib = (kib) => (kib === undefined ? undefined : kib / 1024);
+
+function fmt(v, digits) {
+  return v === undefined ? "NA" : v.toFixed(digits);
+}
+
+function cell(values, scale = 1, digits = 1) {
+  if (!values?.length) return "NA";
+  const v = values.map((x) => x * scale);
+  const range = v.length > 1 ? ` [${fmt(Math.min(...v), digits)}..${fmt(Math.max(...v), digits)}]` : "";
+  return `${fmt(median(v), digits)}${range}`;
+}
+
+// Derived per run: CPU ms per idle minute from the scheduler's ns counters.
+function addDerived(table) {
+  for (const m of Object.values(table)) {
+    if (m.idle_cpu_sched_ms && m.idle_window_measured_s) {
+      m.cpu_ms_per_min = m.idle_cpu_sched_ms.map((ms, i) => (ms * 60) / m.idle_window_measured_s[i]);
+    }
+  }
+  return table;
+}
+
+const idle = addDerived(readMetrics(join(dir, "peers.txt")));
+const latency = readMetrics(join(dir, "latency.txt")).blinker ?? {};
+
+const ROWS = [
+  ["tree RSS (MiB)", "rss_kib", 1 / 1024],
+  ["anonymous (MiB)", "anon_kib", 1 / 1024],
+  ["PSS (MiB)", "pss_kib", 1 / 1024],
+  ["voluntary wake-ups per s", "idle_wakeups_per_s", 1, 2],
+  ["CPU per idle minute (ms)", "cpu_ms_per_min", 1],
+  ["processes", "procs", 1, 0],
+  ["tree RSS at the window's end (MiB)", "rss_end_kib", 1 / 1024],
+  ["start to first window (s)", "startup_window_s", 1, 2],
+];
+
+// Modes: "" (no tray host) and "+tray" (XEmbed host), as peers.sh labels them.
+const modes = [...new Set(Object.keys(idle).map((l) => (l.endsWith("+tray") ? "+tray" : "")))];
+const out = [];
+const budgets = [];
+
+function budget(what, value, limit, unit, digits = 1) {
+  if (value === undefined || limit === undefined) {
+    budgets.push(`| ${what} | NA | ${limit === undefined ? "NA" : fmt(limit, digits) + " " + unit} | not measured |`);
+    return;
+  }
+  const verdict = value <= limit
+    ? "met"
+    : `missed by ${fmt(value - limit, digits)} ${unit} (${fmt(value / limit, 1)}× the budget)`;
+  budgets.push(`| ${what} | ${fmt(value, digits)} ${unit} | ${fmt(limit, digits)} ${unit} | ${verdict} |`);
+}
+
+for (const mode of modes) {
+  const cols = [
+    [`blinker${mode}`, "blinker, tray only"],
+    [`blinker-toast${mode}`, "blinker, after a toast"],
+    ...Object.keys(idle)
+      .filter((l) => !l.startsWith("blinker") && (mode ? l.endsWith(mode) : !l.endsWith("+tray")))
+      .map((l) => [l, l]),
+  ].filter(([l]) => idle[l]);
+  const runs = Math.max(...cols.map(([l]) => idle[l].rss_kib?.length ?? 0));
+  out.push(`### Idle cost, ${mode ? "with an XEmbed tray host (trayer)" : "no tray host"} (${runs} runs)`, "");
+  out.push(`| | ${cols.map(([, name]) => name).join(" | ")} |`, `|---|${cols.map(() => "---").join("|")}|`);
+  for (const [name, metric, scale, digits] of ROWS) {
+    out.push(`| ${name} | ${cols.map(([l]) => cell(idle[l][metric], scale, digits)).join(" | ")} |`);
+  }
+  out.push("");
+
+  const peer = idle[`${PEER}${mode}`];
+  const med = (label, metric) => median(idle[label]?.[metric]);
+  const peerRss = median(peer?.rss_kib);
+  const ctx = mode ? " (tray host)" : " (no tray host)";
+  budget(`tray only: tree RSS ≤ 0.3 × ${PEER}${ctx}`, mib(med(`blinker${mode}`, "rss_kib")),
+    mib(peerRss === undefined ? undefined : 0.3 * peerRss), "MiB");
+  budget(`after a toast: tree RSS ≤ 1.0 × ${PEER}${ctx}`, mib(med(`blinker-toast${mode}`, "rss_kib")),
+    mib(peerRss), "MiB");
+  budget(`tray only: wake-ups ≤ 0.2/s${ctx}`, med(`blinker${mode}`, "idle_wakeups_per_s"), 0.2, "/s", 2);
+  budget(`after a toast: wake-ups ≤ 0.2/s${ctx}`, med(`blinker-toast${mode}`, "idle_wakeups_per_s"), 0.2, "/s", 2);
+  const peerWindow = median(peer?.startup_window_s);
+  budget(`start to tray item registered ≤ ${PEER}'s start to first window${ctx}`,
+    median(latency.tray_registered_ms), peerWindow === undefined ? undefined : peerWindow * 1000, "ms", 0);
+}
+
+const LATENCY_ROWS = [
+  ["start to tray item registered", "tray_registered_ms"],
+  ["first toast: click to first contentful paint (web process starts)", "toast_first_ms"],
+  ["second toast: click to painted (web process warm)", "toast_2_ms"],
+  ["second toast: click to revealed in the page", "toast_2_reveal_ms"],
+  ["third toast: click to painted", "toast_3_ms"],
+  ["third toast: click to revealed in the page", "toast_3_reveal_ms"],
+  ["settings window: second launch to shown", "settings_shown_ms"],
+  ["one gdbus call (measurement cost)", "dbus_call_ms"],
+];
+out.push(`### Latency (${latency.tray_registered_ms?.length ?? 0} runs, ms)`, "", "| | blinker |", "|---|---|");
+for (const [name, metric] of LATENCY_ROWS) out.push(`| ${name} | ${cell(latency[metric], 1, 0)} |`);
+out.push("");
+const warm = [...(latency.toast_2_ms ?? []), ...(latency.toast_3_ms ?? [])];
+budget("warm toast painted ≤ 250 ms (second and third toasts)", median(warm), 250, "ms", 0);
+budget("cold toast painted ≤ 800 ms", median(latency.toast_first_ms), 800, "ms", 0);
+
+const nativeFile = join(dir, "native.json");
+if (existsSync(nativeFile)) {
+  const medians = {};
+  for (const b of JSON.parse(readFileSync(nativeFile, "utf8")).benchmarks) {
+    if (b.aggregate_name === "median") medians[b.run_name] = { t: b.real_time, unit: b.time_unit };
+  }
+  out.push("### Native hot paths (median of the repetitions)", "");
+  out.push("| benchmark | 1 | 50 | 500 | 500 ÷ 50 (linear: 10) |", "|---|---|---|---|---|");
+  for (const name of ["BM_SettingsParse", "BM_SettingsWrite", "BM_Tick"]) {
+    const at = (n) => medians[`${name}/${n}`];
+    const show = (m) => (m ? `${m.t.toPrecision(3)} ${m.unit}` : "NA");
+    const ratio = at(500) && at(50) ? at(500).t / at(50).t : undefined;
+    out.push(`| ${name} | ${show(at(1))} | ${show(at(50))} | ${show(at(500))} | ${fmt(ratio, 1)} |`);
+    // 25 % over the linear factor is left to noise and to the cache.
+    budget(`${name}: 50 → 500 reminders at most linear`, ratio, 12.5, "×", 1);
+  }
+  out.push("", "| benchmark | 10 KiB | 1 MiB | 10 MiB |", "|---|---|---|---|");
+  for (const name of ["BM_ThemeSeal", "BM_ThemeOpen"]) {
+    const show = (n) => {
+      const m = medians[`${name}/${n}`];
+      return m ? `${m.t.toPrecision(3)} ${m.unit}` : "NA";
+    };
+    out.push(`| ${name} | ${show(10240)} | ${show(1048576)} | ${show(10485760)} |`);
+  }
+  out.push("");
+}
+
+out.push("### Budgets", "", "| budget | measured | limit | verdict |", "|---|---|---|---|", ...budgets, "");
+console.log(out.join("\n"));
