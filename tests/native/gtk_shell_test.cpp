@@ -356,6 +356,110 @@ TEST_F(GtkShellTest, AWindowCreatedHiddenRendersFramesSoItsPageCanRevealIt) {
     }
 }
 
+TEST_F(GtkShellTest, SizesStayWithinTheWindowsLimitsAndFixedSizeWindowsFollowSetSize) {
+    WindowOptions limited = options("settings");
+    limited.min_size = platform::Size{384, 390};
+    limited.max_size = platform::Size{500, 1400};
+    limited.size = {384, 428};
+    GtkShellWindow& settings = open(limited);
+    WindowOptions fixed = options("notify");
+    fixed.resizable = false;
+    fixed.size = {340, 340};
+    GtkShellWindow& toast = open(fixed);
+
+    const struct {
+        GtkShellWindow* window;
+        double width, height;
+        int expected_width, expected_height;
+    } cases[] = {
+        {&settings, 100, 100, 384, 390},
+        {&settings, 441.6, 700, 442, 700},
+        {&settings, 900, 2000, 500, 1400},
+        {&toast, 212, 236, 212, 236},
+        {&toast, 520, 360, 520, 360},
+    };
+    for (const auto& c : cases) {
+        c.window->set_size(c.width, c.height);
+        EXPECT_TRUE(run_until([&] {
+            const auto s = c.window->state();
+            return s.width == c.expected_width && s.height == c.expected_height;
+        })) << c.window->label() << " " << c.width << "x" << c.height;
+    }
+}
+
+TEST_F(GtkShellTest, MediaPlaysWithoutAUserGesture) {
+    GtkShellWindow& window = open(options("notify"));
+    // A 50 ms silent WAV, played as a blob: URL as the sound module does.
+    EXPECT_EQ(eval(window, R"(
+        const rate = 8000, samples = 400;
+        const view = new DataView(new ArrayBuffer(44 + samples));
+        const text = (at, s) => [...s].forEach((c, i) => view.setUint8(at + i, c.charCodeAt(0)));
+        text(0, "RIFF"); view.setUint32(4, 36 + samples, true); text(8, "WAVEfmt ");
+        view.setUint32(16, 16, true); view.setUint16(20, 1, true); view.setUint16(22, 1, true);
+        view.setUint32(24, rate, true); view.setUint32(28, rate, true);
+        view.setUint16(32, 1, true); view.setUint16(34, 8, true);
+        text(36, "data"); view.setUint32(40, samples, true);
+        for (let i = 0; i < samples; i++) view.setUint8(44 + i, 128);
+        const audio = new Audio(URL.createObjectURL(new Blob([view], { type: "audio/wav" })));
+        const ended = new Promise((resolve) => { audio.onended = () => resolve("ended"); });
+        try { await audio.play(); } catch (error) { return error.name; }
+        return await ended;)"),
+              "ended");
+}
+
+TEST_F(GtkShellTest, FileDialogsAnswerLaterAndSeveralCanBeOpen) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                                      ("dialogs " + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::optional<std::optional<std::filesystem::path>> opened;
+    std::optional<std::optional<std::filesystem::path>> saved;
+    shell_.open_file(platform::FileFilter{"Images", {"png", "jpg"}},
+                     [&](std::optional<std::filesystem::path> p) { opened = std::move(p); });
+    shell_.save_file(platform::FileFilter{"Theme", {"blinkS2"}}, "my theme.blinkS2",
+                     [&](std::optional<std::filesystem::path> p) { saved = std::move(p); });
+
+    std::vector<GtkFileChooser*> choosers;
+    ASSERT_TRUE(run_until([&] {
+        choosers.clear();
+        GList* toplevels = gtk_window_list_toplevels();
+        for (GList* l = toplevels; l != nullptr; l = l->next) {
+            if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+                choosers.push_back(GTK_FILE_CHOOSER(l->data));
+            }
+        }
+        g_list_free(toplevels);
+        return choosers.size() == 2;
+    }));
+    EXPECT_FALSE(opened.has_value());
+    EXPECT_FALSE(saved.has_value());
+    for (GtkFileChooser* chooser : choosers) {
+        GtkFileFilter* filter = gtk_file_chooser_get_filter(chooser);
+        ASSERT_NE(filter, nullptr);
+        if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+            EXPECT_STREQ(gtk_file_filter_get_name(filter), "Theme");
+            gchar* name = gtk_file_chooser_get_current_name(chooser);
+            EXPECT_STREQ(name, "my theme.blinkS2");
+            g_free(name);
+            gtk_file_chooser_set_current_folder(chooser, dir.c_str());
+            // The chooser checks the name against the folder before it answers.
+            ASSERT_TRUE(run_until([&] {
+                gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+                const bool there = folder != nullptr && dir == folder;
+                g_free(folder);
+                return there;
+            }));
+            gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+        } else {
+            EXPECT_STREQ(gtk_file_filter_get_name(filter), "Images");
+            gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+        }
+    }
+    ASSERT_TRUE(run_until([&] { return opened.has_value() && saved.has_value(); }));
+    EXPECT_EQ(*opened, std::nullopt);
+    EXPECT_EQ(*saved, dir / "my theme.blinkS2");
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(GtkShellTest, OnlyOneWindowPerLabel) {
     open(options("settings"));
     EXPECT_EQ(shell_.create_window(options("settings")), nullptr);

@@ -17,4 +17,5 @@ target_link_libraries(gtk_shell_tests PRIVATE blinker_gtk blinker_shell_test_pag
                                               nlohmann_json::nlohmann_json GTest::gtest)
 blinker_warnings(gtk_shell_tests)
 gtest_discover_tests(gtk_shell_tests DISCOVERY_TIMEOUT 30
-  PROPERTIES LABELS display TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  PROPERTIES LABELS display TIMEOUT 120
+             ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;GSETTINGS_BACKEND=memory")
