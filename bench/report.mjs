@@ -67,6 +67,7 @@ const ROWS = [
   ["processes", "procs", 1, 0],
   ["tree RSS at the window's end (MiB)", "rss_end_kib", 1 / 1024],
   ["start to first window (s)", "startup_window_s", 1, 2],
+  ["machine load (1 min) at the start", "loadavg_1m_at_start", 1, 1],
 ];
 
 // Modes: "" (no tray host) and "+tray" (XEmbed host), as peers.sh labels them.
@@ -94,7 +95,7 @@ for (const mode of modes) {
       .map((l) => [l, l]),
   ].filter(([l]) => idle[l]);
   const runs = Math.max(...cols.map(([l]) => idle[l].rss_kib?.length ?? 0));
-  out.push(`### Idle cost, ${mode ? "with an XEmbed tray host (trayer)" : "no tray host"} (${runs} runs)`, "");
+  out.push(`### Idle cost, ${mode ? "with an XEmbed tray host (trayer)" : "no tray host"} (runs: ${runs})`, "");
   out.push(`| | ${cols.map(([, name]) => name).join(" | ")} |`, `|---|${cols.map(() => "---").join("|")}|`);
   for (const [name, metric, scale, digits] of ROWS) {
     out.push(`| ${name} | ${cols.map(([l]) => cell(idle[l][metric], scale, digits)).join(" | ")} |`);
@@ -126,7 +127,7 @@ const LATENCY_ROWS = [
   ["settings window: second launch to shown", "settings_shown_ms"],
   ["one gdbus call (measurement cost)", "dbus_call_ms"],
 ];
-out.push(`### Latency (${latency.tray_registered_ms?.length ?? 0} runs, ms)`, "", "| | blinker |", "|---|---|");
+out.push(`### Latency (runs: ${latency.tray_registered_ms?.length ?? 0}; ms)`, "", "| | blinker |", "|---|---|");
 for (const [name, metric] of LATENCY_ROWS) out.push(`| ${name} | ${cell(latency[metric], 1, 0)} |`);
 out.push("");
 const warm = [...(latency.toast_2_ms ?? []), ...(latency.toast_3_ms ?? [])];
