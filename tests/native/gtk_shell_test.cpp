@@ -11,6 +11,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "platform/gtk/gtk_shell.h"
@@ -458,6 +459,44 @@ TEST_F(GtkShellTest, FileDialogsAnswerLaterAndSeveralCanBeOpen) {
     EXPECT_EQ(*opened, std::nullopt);
     EXPECT_EQ(*saved, dir / "my theme.blinkS2");
     std::filesystem::remove_all(dir);
+}
+
+// Live web processes started by this process.
+std::set<int> web_processes() {
+    std::set<int> pids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream in(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto open = stat.find('(');
+        const auto close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) {
+            continue;
+        }
+        std::istringstream rest(stat.substr(close + 2));
+        char state = 0;
+        int parent = 0;
+        rest >> state >> parent;
+        if (parent == getpid() && state != 'Z' &&
+            stat.substr(open + 1, close - open - 1).starts_with("WebKitWebProces")) {
+            pids.insert(std::stoi(name));
+        }
+    }
+    return pids;
+}
+
+TEST_F(GtkShellTest, TheViewsShareOneWebProcess) {
+    open(options("settings"));
+    const std::set<int> first = web_processes();
+    ASSERT_FALSE(first.empty());
+    open(options("notify"));
+    open(options("posedit"));
+    for (int pid : web_processes()) {
+        EXPECT_TRUE(first.count(pid) > 0) << "a second web process " << pid;
+    }
 }
 
 TEST_F(GtkShellTest, OnlyOneWindowPerLabel) {

@@ -310,12 +310,11 @@ public:
 
         WebKitWebsitePolicies* policies =
             webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-        WebKitSettings* settings = webkit_settings_new_with_settings(
-            "enable-developer-extras", FALSE,
+        WebKitSettings* settings = webkit_settings_new();
 #ifdef BLINKER_TEST_HOOKS
-            "enable-write-console-messages-to-stdout", TRUE,
+        // Page errors and console output show in the end-to-end tests' logs.
+        webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 #endif
-            nullptr);
         // Related views share one web process.
         GObject* object = views_.empty()
             ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
