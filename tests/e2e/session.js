@@ -368,6 +368,8 @@ export async function startSession({ watcher = true } = {}) {
     XDG_DATA_DIRS: "/usr/local/share:/usr/share",
     // No accessibility bridge: it would look for a bus of its own.
     NO_AT_BRIDGE: "1",
+    // No dconf service on the private bus: GTK keeps its settings in memory.
+    GSETTINGS_BACKEND: "memory",
     GDK_BACKEND: "x11",
     ASAN_OPTIONS: "detect_leaks=0",
   };
