@@ -42,9 +42,10 @@ int run() {
                    stderr);
         return 101;
     }
-    // Lives until the process ends: the scheduler thread and the handlers
-    // keep references into it.
-    static Running running;
+    // Lives until the process ends and is never destroyed: the detached
+    // scheduler thread keeps references into it, and exit must not free
+    // state under it.
+    static Running& running = *new Running;
     platform::AppHooks hooks;
     hooks.setup = [](platform::Shell& shell) { return setup(shell, running, start_scheduler); };
     hooks.on_second_launch = [] {
