@@ -1,0 +1,237 @@
+// A person's hands and eyes in a test session: pointer and keyboard through
+// xdotool (XTEST, so the window manager and the app see real input), page
+// elements located on the screen, the X stacking order and focus, plain
+// windows of other programs, pixels and settled screenshots.
+
+import { execFile } from "node:child_process";
+import { mkdirSync, renameSync, rmSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { promisify } from "node:util";
+
+import { waitFor } from "./session.js";
+
+const run = promisify(execFile);
+
+/**
+ * Where the tests leave their screenshots: $BLINKER_SCREENSHOTS_DIR
+ * (scripts/screenshots.sh points it at docs/screenshots), else build/e2e/screenshots.
+ */
+export function screenshotPath(name) {
+  const dir = resolve(
+    process.env.BLINKER_SCREENSHOTS_DIR ?? join(import.meta.dirname, "../../build/e2e/screenshots"),
+  );
+  mkdirSync(dir, { recursive: true });
+  return join(dir, name);
+}
+
+/**
+ * Runs `body` as an async function in the page of window `label`, like
+ * session.eval, for any text: gdbus reads its arguments as GVariant text, so
+ * the body goes as a quoted GVariant string instead of raw text (which gdbus
+ * would misread as soon as it holds a double quote or a backslash).
+ */
+export function evalPage(session, label, body) {
+  const escaped = body.replace(/[\\'\n\r\t]/g, (c) => ({ "\n": "\\n", "\r": "\\r", "\t": "\\t" })[c] ?? `\\${c}`);
+  return session.eval(label, `'${escaped}'`);
+}
+
+/** Runs xdotool in the session; its standard output. */
+export async function xdotool(session, ...args) {
+  return (await run("xdotool", args, { env: session.env })).stdout;
+}
+
+/**
+ * The on-screen box of the element matching `selector` in the page of window
+ * `label` (the `index`th match): { x, y, width, height, cx, cy } in root
+ * pixels. The window's place comes from the X server, its content from the page.
+ */
+export async function elementBox(session, label, selector, index = 0) {
+  const rect = await evalPage(
+    session,
+    label,
+    `const el = document.querySelectorAll(${JSON.stringify(selector)})[${index}];
+     if (!el) throw new Error("no element " + ${JSON.stringify(selector)});
+     el.scrollIntoView({ block: "nearest" });
+     const r = el.getBoundingClientRect();
+     return { left: r.left, top: r.top, width: r.width, height: r.height };`,
+  );
+  const win = await session.window(label);
+  const x = win.x + rect.left;
+  const y = win.y + rect.top;
+  return {
+    x,
+    y,
+    width: rect.width,
+    height: rect.height,
+    cx: Math.round(x + rect.width / 2),
+    cy: Math.round(y + rect.height / 2),
+  };
+}
+
+/**
+ * Moves the pointer to (x, y) and clicks there. The pointer comes from a few
+ * pixels away, as a hand's does: a window that appeared under a pointer at
+ * rest may not yet know where it is.
+ */
+export async function clickAt(session, x, y) {
+  const [px, py] = [Math.round(x), Math.round(y)];
+  await xdotool(session, "mousemove", "--sync", String(px + 4), String(py + 4));
+  await xdotool(session, "mousemove", "--sync", String(px), String(py));
+  await xdotool(session, "click", "1");
+}
+
+/** Clicks the middle of a page element (see elementBox). */
+export async function clickElement(session, label, selector, index = 0) {
+  const box = await elementBox(session, label, selector, index);
+  await clickAt(session, box.cx, box.cy);
+  return box;
+}
+
+/** Presses and releases keys, e.g. "ctrl+a", "Return". */
+export async function pressKeys(session, ...keys) {
+  await xdotool(session, "key", "--clearmodifiers", ...keys);
+}
+
+/** Types text into whatever has the keyboard focus. */
+export async function typeText(session, text) {
+  await xdotool(session, "type", "--delay", "25", "--", text);
+}
+
+/** Presses the primary button at `from`, moves to `to` in steps and releases. */
+export async function drag(session, from, to, steps = 12) {
+  await xdotool(session, "mousemove", "--sync", String(from.x), String(from.y));
+  await xdotool(session, "mousedown", "1");
+  for (let i = 1; i <= steps; i++) {
+    const x = Math.round(from.x + ((to.x - from.x) * i) / steps);
+    const y = Math.round(from.y + ((to.y - from.y) * i) / steps);
+    await xdotool(session, "mousemove", "--sync", String(x), String(y));
+  }
+  await xdotool(session, "mouseup", "1");
+}
+
+/** Visible top-level X windows whose title matches the regular expression `name`. */
+export async function xWindowIds(session, name) {
+  try {
+    const out = await xdotool(session, "search", "--onlyvisible", "--name", name);
+    return out.split("\n").filter(Boolean).map(Number);
+  } catch {
+    return []; // xdotool exits 1 when nothing matches
+  }
+}
+
+/** The window holding the keyboard focus as the window manager sees it (_NET_ACTIVE_WINDOW). */
+export async function activeWindow(session) {
+  return Number((await xdotool(session, "getactivewindow")).trim());
+}
+
+/** Client windows, bottom to top, as the window manager stacks them. */
+export async function stackingOrder(session) {
+  const { stdout } = await run("xprop", ["-root", "_NET_CLIENT_LIST_STACKING"], { env: session.env });
+  return [...stdout.matchAll(/0x[0-9a-f]+/gi)].map((m) => Number(m[0]));
+}
+
+/** A window property as xprop prints it, e.g. _NET_WM_WINDOW_TYPE. */
+export async function windowProperty(session, id, property) {
+  const { stdout } = await run("xprop", ["-id", String(id), property], { env: session.env });
+  return stdout;
+}
+
+/**
+ * Opens an ordinary window of another program, filled with one colour, and
+ * waits until the window manager has mapped and focused it.
+ * @returns {Promise<{ id: number, child: object }>}
+ */
+export async function openPlainWindow(session, { title, colour, x, y, width, height }) {
+  const child = session.spawn("xmessage", "xmessage", [
+    "-title", title, "-name", title, "-bg", colour, "-fg", colour, "-bd", colour,
+    "-geometry", `${width}x${height}+${x}+${y}`, "-xrm", "*borderWidth: 0", " ",
+  ]);
+  const id = await waitFor(async () => (await xWindowIds(session, `^${title}$`))[0], `the window "${title}"`);
+  await waitFor(async () => (await activeWindow(session)) === id, `"${title}" to take the focus`);
+  return { id, child };
+}
+
+/** The title GTK gives a file chooser opened without one: the application's name. */
+const CHOOSER_TITLE = "^VELNO-Blinker$";
+
+// The chooser holding the focus, once the app has shown it.
+function focusedChooser(session) {
+  return waitFor(async () => {
+    const active = await activeWindow(session);
+    return (await xWindowIds(session, CHOOSER_TITLE)).includes(active) && active;
+  }, "the file chooser");
+}
+
+/**
+ * Answers the file chooser the app is about to show, as a person would, and
+ * waits until it is gone. `path`: types it into the location entry (ctrl+L)
+ * and presses Return. `prefix`: puts the text before the file name a save
+ * dialog proposes in its name field, and presses Return. Neither: Escape.
+ */
+export async function answerFileChooser(session, { path, prefix } = {}) {
+  const id = await focusedChooser(session);
+  if (prefix !== undefined) {
+    await pressKeys(session, "Home");
+    await typeText(session, prefix);
+    await pressKeys(session, "Return");
+  } else if (path !== undefined) {
+    await pressKeys(session, "ctrl+l");
+    await typeText(session, path);
+    await pressKeys(session, "Return");
+  } else {
+    await pressKeys(session, "Escape");
+  }
+  await waitFor(async () => !(await xWindowIds(session, CHOOSER_TITLE)).includes(id), "the file chooser to close");
+}
+
+/** One pixel of an image file: [r, g, b], or [r, g, b, alpha] where the file has alpha. */
+export async function pixel(file, x, y) {
+  const { stdout } = await run("convert", [file, "-crop", `1x1+${x}+${y}`, "-depth", "8", "txt:-"]);
+  const hex = /#((?:[0-9A-F]{2}){3,4})\b/i.exec(stdout)?.[1];
+  if (!hex) throw new Error(`no pixel at ${x},${y} of ${file}: ${stdout}`);
+  return hex.match(/../g).map((h) => parseInt(h, 16));
+}
+
+/** "#rrggbb" as [r, g, b]. */
+export function rgb(hex) {
+  return [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+}
+
+/** The largest difference of one channel between two colours. */
+export function colourDistance(a, b) {
+  return Math.max(...a.map((v, i) => Math.abs(v - b[i])));
+}
+
+const sameImage = (a, b) =>
+  run("compare", ["-metric", "AE", a, b, "null:"]).then(
+    () => true,
+    () => false,
+  );
+
+/**
+ * Saves a screenshot of `area` (root pixels) once the picture has settled: a
+ * page draws a moment after its window maps and may animate, so it shoots
+ * until two shots in a row agree and the picture is more than a flat colour.
+ */
+export async function settledScreenshot(session, file, area) {
+  const previous = `${file}.previous.png`;
+  const box = {
+    x: Math.round(area.x),
+    y: Math.round(area.y),
+    width: Math.round(area.width),
+    height: Math.round(area.height),
+  };
+  try {
+    await waitFor(async () => {
+      await session.screenshot(file, box);
+      const settled = (await session.colours(file)) > 50 && (await sameImage(previous, file));
+      if (!settled) renameSync(file, previous);
+      return settled;
+    }, `a settled screenshot ${file}`);
+  } finally {
+    rmSync(previous, { force: true });
+  }
+  // Drop the crop offset ImageMagick records in the file.
+  await run("mogrify", ["+repage", file]);
+  return file;
+}

@@ -1,0 +1,247 @@
+// The toast as a person meets it, in the real application: a fixed-time
+// reminder comes up within its minute over the window being worked in,
+// stays above it without taking the keyboard, lets that window show through
+// its transparent pixels and goes when clicked; the tray's Test item shows the
+// first reminder; a dimmed reminder covers the whole screen.
+
+import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import {
+  activeWindow,
+  clickAt,
+  clickElement,
+  colourDistance,
+  evalPage,
+  openPlainWindow,
+  pixel,
+  rgb,
+  screenshotPath,
+  settledScreenshot,
+  stackingOrder,
+  xdotool,
+  xWindowIds,
+} from "./desktop.js";
+import { SCREEN, startSession, waitFor } from "./session.js";
+
+const TOAST_PICTURE = resolve(import.meta.dirname, "../../web/memo-bg.png");
+const TRAY_TEST = "테스트 알림";
+const BACKDROP = { title: "backdrop", colour: "#d8e4ee", x: 140, y: 50, width: 1000, height: 700 };
+const TOAST_TITLE = "^BLINKER$";
+const MINUTE_MS = 60_000;
+
+const two = (n) => String(n).padStart(2, "0");
+
+/**
+ * A time zone whose local minute starts `leadMs` from now, and that minute's
+ * start and "HH:MM". The scheduler reads the local clock, so a reminder for
+ * the coming minute then comes due a known moment after launch instead of at
+ * whatever second the test happens to start.
+ */
+function zoneWithMinuteAhead(leadMs) {
+  const startS = Math.ceil((Date.now() + leadMs) / 1000);
+  const offsetS = (60 - (startS % 60)) % 60;
+  const minuteStart = startS * 1000;
+  const local = new Date(minuteStart + offsetS * 1000);
+  return {
+    // POSIX TZ: the offset is west of UTC, so "-" puts local time ahead.
+    tz: `XYZ-00:00:${two(offsetS)}`,
+    minuteStart,
+    hhmm: `${two(local.getUTCHours())}:${two(local.getUTCMinutes())}`,
+  };
+}
+
+/**
+ * The text of the toast on screen, once its window is mapped, its page has laid
+ * out and revealed the toast and the window has taken the size the page asked
+ * for: the whole screen for a dimmed toast, else the picture's box (the
+ * message of these reminders lies inside the picture). Undefined until then.
+ */
+async function shownText(session) {
+  const win = await session.xWindow("BLINKER");
+  if (!win) return undefined;
+  const page = await evalPage(
+    session,
+    "notify",
+    `const app = document.getElementById("app");
+     const img = document.querySelector(".toast-img");
+     if (app.style.visibility !== "visible" || !img || !(img.naturalWidth > 0)) return null;
+     return {
+       overlay: document.body.classList.contains("overlay"),
+       width: img.offsetWidth,
+       height: img.offsetHeight,
+       text: document.querySelector(".toast-pill span")?.textContent ?? "",
+     };`,
+  );
+  const size = page?.overlay ? SCREEN : page;
+  return page && win.width === size.width && win.height === size.height ? page.text : undefined;
+}
+
+/** A window's box with a margin of the screen around it, for a screenshot. */
+const around = (win, margin = 30) => ({
+  x: win.x - margin,
+  y: win.y - margin,
+  width: win.width + 2 * margin,
+  height: win.height + 2 * margin,
+});
+
+/** Empties the reused toast page, so that only a new toast can show text again. */
+const forgetToast = (session) =>
+  evalPage(session, "notify", `document.getElementById("app").replaceChildren(); return true;`);
+
+/** Clicks the toast on screen (low on the bread, away from its message) and waits until it is gone. */
+async function dismissToast(session, x, y) {
+  await clickAt(session, x, y);
+  await waitFor(async () => (await xWindowIds(session, TOAST_TITLE)).length === 0, "the toast to go");
+}
+
+describe("the toast window", () => {
+  let session;
+  let backdrop;
+  let due;
+  const reminders = [
+    { name: "물 마시기", kind: "daily", times: [], weekdays: [], message: "물 마실 시간이에요!", durationSeconds: 0 },
+    { name: "눈 쉬기", kind: "daily", times: [], weekdays: [], message: "잠깐 눈을 감아요", dim: true, durationSeconds: 0 },
+  ];
+
+  before(async () => {
+    session = await startSession();
+    backdrop = await openPlainWindow(session, BACKDROP);
+    // The minute starts 10 s after launch: the first tick comes 15 s after
+    // start-up, and three more ticks fall inside the minute.
+    due = zoneWithMinuteAhead(10_000);
+    reminders[0].times = [due.hhmm];
+    const folder = join(session.configHome, "VELNO-Blinker");
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, "settings.json"), JSON.stringify({ reminders }));
+    session.env.TZ = due.tz;
+    await session.launchAndWait();
+  });
+
+  after(async () => {
+    await session?.close();
+  });
+
+  test("a fixed-time reminder for the coming minute appears within that minute", async () => {
+    const seenAt = await waitFor(
+      async () => (await xWindowIds(session, TOAST_TITLE)).length > 0 && Date.now(),
+      "the toast window to map",
+      due.minuteStart + MINUTE_MS + 20_000 - Date.now(),
+    );
+    assert.ok(seenAt >= due.minuteStart, `shown ${due.minuteStart - seenAt} ms before its minute`);
+    assert.ok(seenAt < due.minuteStart + MINUTE_MS, `shown ${seenAt - due.minuteStart - MINUTE_MS} ms after its minute`);
+    assert.equal(await waitFor(() => shownText(session), "the toast page to draw"), reminders[0].message);
+  });
+
+  test("the toast stays above the window in use and leaves it the keyboard", async () => {
+    const [toast] = await xWindowIds(session, TOAST_TITLE);
+    // The person goes on working: their window is raised and focused again.
+    await xdotool(session, "windowactivate", "--sync", String(backdrop.id));
+    await xdotool(session, "windowraise", String(backdrop.id));
+    const stack = await stackingOrder(session);
+    assert.ok(stack.indexOf(toast) > stack.indexOf(backdrop.id), `stacking ${stack}`);
+    assert.equal(await activeWindow(session), backdrop.id);
+    const state = await session.window("notify");
+    assert.deepEqual([state.visible, state.above, state.focused], [true, true, false]);
+  });
+
+  test("the toast's transparent pixels show the window behind it", async () => {
+    // A pixel the picture leaves fully transparent (its top-left corner) and one of the crust.
+    const clear = [75, 75];
+    const bread = [230, 1000];
+    assert.equal((await pixel(TOAST_PICTURE, ...clear))[3], 0);
+    assert.equal((await pixel(TOAST_PICTURE, ...bread))[3], 255);
+    const img = await evalPage(
+      session,
+      "notify",
+      `const i = document.querySelector(".toast-img"); const r = i.getBoundingClientRect();
+       return { left: r.left, top: r.top, width: r.width, height: r.height, natural: i.naturalWidth };`,
+    );
+    const win = await session.xWindow("BLINKER");
+    const onScreen = ([px, py]) => [
+      Math.round(win.x + img.left + (px / img.natural) * img.width),
+      Math.round(win.y + img.top + (py / img.natural) * img.height),
+    ];
+    const shot = screenshotPath("toast-transparency.png");
+    // The compositor shows a page's frames a moment after the page drew them.
+    await waitFor(async () => {
+      await session.screenshot(shot);
+      return colourDistance(await pixel(shot, ...onScreen(bread)), rgb(BACKDROP.colour)) > 40;
+    }, "the crust on screen");
+    assert.ok(colourDistance(await pixel(shot, ...onScreen(clear)), rgb(BACKDROP.colour)) <= 2);
+
+    await settledScreenshot(session, screenshotPath("toast-ko.png"), around(win));
+  });
+
+  test("a click on the toast hides it and leaves the keyboard where it was", async () => {
+    const win = await session.xWindow("BLINKER");
+    await dismissToast(session, win.x + win.width / 2, win.y + win.height * 0.8);
+    assert.equal((await session.window("notify")).visible, false);
+    assert.equal(await activeWindow(session), backdrop.id);
+  });
+
+  test("the tray's Test item shows the first reminder's toast", async () => {
+    await forgetToast(session);
+    await session.clickTrayMenu(TRAY_TEST);
+    assert.equal(await waitFor(() => shownText(session), "the test toast"), reminders[0].message);
+    assert.equal((await session.window("notify")).focused, false);
+    assert.equal(await activeWindow(session), backdrop.id);
+    const win = await session.xWindow("BLINKER");
+    await dismissToast(session, win.x + win.width / 2, win.y + win.height * 0.8);
+  });
+
+  test("a dimmed reminder's toast covers the whole screen", async () => {
+    // Its preview, from the reminder editor in the settings window.
+    const second = session.launch();
+    assert.deepEqual(await second.exited, { code: 0, signal: null });
+    await waitFor(async () => (await session.window("settings"))?.visible, "the settings window");
+    await waitFor(
+      () => evalPage(session, "settings", `return document.querySelectorAll(".rmain").length === 2;`),
+      "the reminder list",
+    );
+    await clickElement(session, "settings", ".rmain", 1);
+    await waitFor(() => evalPage(session, "settings", `return document.getElementById("f-preview") !== null;`), "the editor");
+    await forgetToast(session);
+    await clickElement(session, "settings", "#f-preview");
+
+    assert.equal(await waitFor(() => shownText(session), "the dimmed toast"), reminders[1].message);
+    assert.deepEqual(await session.xWindow("BLINKER"), { x: 0, y: 0, ...SCREEN });
+    const state = await session.window("notify");
+    assert.deepEqual([state.visible, state.above, state.focused], [true, true, false]);
+    // The backdrop window shows through darkened, in the corner far from the toast.
+    const shot = screenshotPath("toast-dim.png");
+    await waitFor(async () => {
+      await session.screenshot(shot);
+      const seen = await pixel(shot, BACKDROP.x + 40, BACKDROP.y + BACKDROP.height - 40);
+      return seen.every((v, i) => v < rgb(BACKDROP.colour)[i] - 30);
+    }, "the dimmed backdrop on screen");
+
+    await dismissToast(session, 40, 40);
+  });
+
+  test("the Test item follows the first reminder as last saved", async () => {
+    const message = "Time for a glass of water!";
+    await evalPage(
+      session,
+      "settings",
+      `const shell = window.__BLINKER__;
+       const s = await shell.invoke("get_settings");
+       s.language = "en";
+       s.reminders[0].message = ${JSON.stringify(message)};
+       await shell.invoke("save_settings", { settings: s });
+       return true;`,
+    );
+    // The settings window goes; the toast comes up over the window in use.
+    await clickElement(session, "settings", "#f-cancel");
+    await clickElement(session, "settings", "#win-close");
+    await waitFor(async () => (await session.window("settings")) === undefined, "the settings window to close");
+    await forgetToast(session);
+    await session.clickTrayMenu(TRAY_TEST);
+    assert.equal(await waitFor(() => shownText(session), "the test toast"), message);
+    const win = await session.xWindow("BLINKER");
+    await settledScreenshot(session, screenshotPath("toast-en.png"), around(win));
+    await dismissToast(session, win.x + win.width / 2, win.y + win.height * 0.8);
+  });
+});
