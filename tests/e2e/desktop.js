@@ -170,18 +170,25 @@ function focusedChooser(session) {
  */
 export async function answerFileChooser(session, { path, prefix } = {}) {
   const id = await focusedChooser(session);
+  let key = "Escape";
   if (prefix !== undefined) {
     await pressKeys(session, "Home");
     await typeText(session, prefix);
-    await pressKeys(session, "Return");
+    key = "Return";
   } else if (path !== undefined) {
     await pressKeys(session, "ctrl+l");
     await typeText(session, path);
-    await pressKeys(session, "Return");
-  } else {
-    await pressKeys(session, "Escape");
+    key = "Return";
   }
-  await waitFor(async () => !(await xWindowIds(session, CHOOSER_TITLE)).includes(id), "the file chooser to close");
+  // While the chooser still reads the folder just typed it may let a Return
+  // pass; a person presses it again, and so does this, as long as the chooser
+  // is still there and holds the focus.
+  const closed = async () => !(await xWindowIds(session, CHOOSER_TITLE)).includes(id);
+  await waitFor(async () => {
+    if (await closed()) return true;
+    if ((await activeWindow(session)) === id) await pressKeys(session, key);
+    return waitFor(closed, "the file chooser to close", 1500).catch(() => false);
+  }, "the file chooser to close");
 }
 
 /** One pixel of an image file: [r, g, b], or [r, g, b, alpha] where the file has alpha. */
