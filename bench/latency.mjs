@@ -13,7 +13,8 @@
 //                     notify::show_notification as the scheduler's decision)
 //                     -> the notify page's first contentful paint, read from
 //                     the page's performance timeline after the toast left;
-//                     the window and its web process do not exist before
+//                     the window and its web process do not exist before;
+//                     toast_first_page_ms: up to the page's navigation start
 // toast_2_ms, toast_3_ms  the second and third toast of the process (window
 //                     hidden, web process warm): click -> a new toast element
 //                     revealed in the page and two animation frames drawn
@@ -75,13 +76,14 @@ async function dbusCallMs(session) {
   return times.sort((a, b) => a - b)[2];
 }
 
-/** ms from the click to the first toast's first contentful paint. */
+/** ms from the click to the first toast's page load start and first contentful paint. */
 async function firstToastMs(session, item) {
   const clicked = Date.now();
   await click(session, item);
   await toastWindow(session, true);
   await toastWindow(session, false);
-  return (await firstContentfulPaint(session)) - clicked;
+  const { page, fcp } = await firstContentfulPaint(session);
+  return { page: page - clicked, painted: fcp - clicked };
 }
 
 /** ms from the click to a later toast's reveal and to its second frame. */
@@ -120,7 +122,9 @@ for (let run = 1; run <= runs; run++) {
     await sleep(SETTLE_MS);
     emit(run, "dbus_call_ms", await dbusCallMs(session));
 
-    emit(run, "toast_first_ms", await firstToastMs(session, item));
+    const first = await firstToastMs(session, item);
+    emit(run, "toast_first_ms", first.painted);
+    emit(run, "toast_first_page_ms", first.page);
     await sleep(SETTLE_MS);
     for (const n of [2, 3]) {
       const later = await laterToastMs(session, item);

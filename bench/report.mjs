@@ -120,6 +120,7 @@ for (const mode of modes) {
 const LATENCY_ROWS = [
   ["start to tray item registered", "tray_registered_ms"],
   ["first toast: click to first contentful paint (web process starts)", "toast_first_ms"],
+  ["first toast: click to its page's navigation start", "toast_first_page_ms"],
   ["second toast: click to painted (web process warm)", "toast_2_ms"],
   ["second toast: click to revealed in the page", "toast_2_reveal_ms"],
   ["third toast: click to painted", "toast_3_ms"],
@@ -130,17 +131,18 @@ const LATENCY_ROWS = [
 out.push(`### Latency (runs: ${latency.tray_registered_ms?.length ?? 0}; ms)`, "", "| | blinker |", "|---|---|");
 for (const [name, metric] of LATENCY_ROWS) out.push(`| ${name} | ${cell(latency[metric], 1, 0)} |`);
 out.push("");
-const warm = [...(latency.toast_2_ms ?? []), ...(latency.toast_3_ms ?? [])];
-budget("warm toast painted ≤ 250 ms (second and third toasts)", median(warm), 250, "ms", 0);
-budget("cold toast painted ≤ 800 ms", median(latency.toast_first_ms), 800, "ms", 0);
+budget("warm toast painted ≤ 250 ms: second toast", median(latency.toast_2_ms), 250, "ms", 0);
+budget("warm toast painted ≤ 250 ms: third toast", median(latency.toast_3_ms), 250, "ms", 0);
+budget("cold toast painted ≤ 800 ms: first toast", median(latency.toast_first_ms), 800, "ms", 0);
 
 const nativeFile = join(dir, "native.json");
 if (existsSync(nativeFile)) {
   const medians = {};
   for (const b of JSON.parse(readFileSync(nativeFile, "utf8")).benchmarks) {
-    if (b.aggregate_name === "median") medians[b.run_name] = { t: b.real_time, unit: b.time_unit };
+    // CPU time: on a shared machine wall time also counts other programs' turns.
+    if (b.aggregate_name === "median") medians[b.run_name] = { t: b.cpu_time, unit: b.time_unit };
   }
-  out.push("### Native hot paths (median of the repetitions)", "");
+  out.push("### Native hot paths (CPU time per operation, median of the repetitions)", "");
   out.push("| benchmark | 1 | 50 | 500 | 500 ÷ 50 (linear: 10) |", "|---|---|---|---|---|");
   for (const name of ["BM_SettingsParse", "BM_SettingsWrite", "BM_Tick"]) {
     const at = (n) => medians[`${name}/${n}`];

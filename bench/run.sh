@@ -2,7 +2,7 @@
 # Footprint and latency of VELNO-Blinker beside its peers, measured in one run
 # on this machine. Builds a release build with the D-Bus test hook
 # (build/bench-app) and the native benchmarks, then runs:
-#   1. native hot paths (Google Benchmark, 5 repetitions)
+#   1. native hot paths (Google Benchmark, 7 repetitions interleaved at random)
 #   2. latency in a private desktop (bench/latency.mjs): start to tray item
 #      registered, first and later toast, settings window on a second launch
 #   3. idle cost (../shared/bench/peers.sh, runs interleaved with the peers):
@@ -61,7 +61,8 @@ echo "bench: results in $out" >&2
 } >"$out/run.txt"
 
 echo "bench: native hot paths ($(date +%T))" >&2
-"$build/bench/native_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+"$build/bench/native_bench" --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true \
   --benchmark_out="$out/native.json" --benchmark_out_format=json >"$out/native.txt"
 
 echo "bench: latency, $latency_runs runs ($(date +%T))" >&2

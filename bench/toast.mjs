@@ -58,14 +58,15 @@ export function nextReveal(session) {
 }
 
 /**
- * The time (Date.now() clock) of the notify page's first contentful paint. The
- * toast view keeps #app hidden until the toast is laid out, so on a page's
- * first toast this is the paint that showed it.
+ * When (Date.now() clock) the notify page started loading and when it had its
+ * first contentful paint. The toast view keeps #app hidden until the toast is
+ * laid out, so on a page's first toast that paint is the one that showed it.
+ * @returns {Promise<{page: number, fcp: number}>}
  */
 export async function firstContentfulPaint(session) {
   const t = await session.eval("notify", `
     const fcp = performance.getEntriesByName("first-contentful-paint")[0];
-    return fcp ? performance.timeOrigin + fcp.startTime : null;
+    return fcp ? { page: performance.timeOrigin, fcp: performance.timeOrigin + fcp.startTime } : null;
   `);
   if (t === null) throw new Error("the notify page reports no first contentful paint");
   return t;
