@@ -42,18 +42,25 @@ export async function xdotool(session, ...args) {
 
 /**
  * The on-screen box of the element matching `selector` in the page of window
- * `label` (the `index`th match): { x, y, width, height, cx, cy } in root
- * pixels. The window's place comes from the X server, its content from the page.
+ * `label` (the `index`th match), once it is there and shown, scrolled into
+ * view: { x, y, width, height, cx, cy } in root pixels. The window's place
+ * comes from the app's own report, the element's from the page. Waiting
+ * matters: a click still on its way to the page has not yet opened what the
+ * next step looks for.
  */
 export async function elementBox(session, label, selector, index = 0) {
-  const rect = await evalPage(
-    session,
-    label,
-    `const el = document.querySelectorAll(${JSON.stringify(selector)})[${index}];
-     if (!el) throw new Error("no element " + ${JSON.stringify(selector)});
-     el.scrollIntoView({ block: "nearest" });
-     const r = el.getBoundingClientRect();
-     return { left: r.left, top: r.top, width: r.width, height: r.height };`,
+  const rect = await waitFor(
+    () =>
+      evalPage(
+        session,
+        label,
+        `const el = document.querySelectorAll(${JSON.stringify(selector)})[${index}];
+         if (!el) return null;
+         el.scrollIntoView({ block: "nearest" });
+         const r = el.getBoundingClientRect();
+         return r.width > 0 && r.height > 0 ? { left: r.left, top: r.top, width: r.width, height: r.height } : null;`,
+      ).then((r) => r ?? undefined),
+    `${selector} on screen`,
   );
   const win = await session.window(label);
   const x = win.x + rect.left;
@@ -85,6 +92,25 @@ export async function clickElement(session, label, selector, index = 0) {
   const box = await elementBox(session, label, selector, index);
   await clickAt(session, box.cx, box.cy);
   return box;
+}
+
+/**
+ * Clicks a text field and types into it, as a person does: first waits until
+ * the click has put the caret there (WebKit may handle keys before a click
+ * still on its way), then, with `replace`, selects what is there, types, and
+ * waits until the field holds the text.
+ */
+export async function typeInto(session, label, selector, text, { replace = false } = {}) {
+  const field = `document.querySelector(${JSON.stringify(selector)})`;
+  await clickElement(session, label, selector);
+  await waitFor(() => evalPage(session, label, `return document.activeElement === ${field};`), `the caret in ${selector}`);
+  const before = replace ? "" : await evalPage(session, label, `return ${field}.value;`);
+  if (replace) await pressKeys(session, "ctrl+a");
+  await typeText(session, text);
+  await waitFor(
+    () => evalPage(session, label, `return ${field}.value === ${JSON.stringify(before + text)};`),
+    `"${text}" in ${selector}`,
+  );
 }
 
 /** Presses and releases keys, e.g. "ctrl+a", "Return". */
@@ -151,14 +177,17 @@ export async function openPlainWindow(session, { title, colour, x, y, width, hei
   return { id, child };
 }
 
-/** The title GTK gives a file chooser opened without one: the application's name. */
-const CHOOSER_TITLE = "^VELNO-Blinker$";
+/**
+ * The title GTK gives windows the app opens without one (file choosers, the
+ * pop-up list of a page's select): the application's name.
+ */
+const UNTITLED = "^VELNO-Blinker$";
 
 // The chooser holding the focus, once the app has shown it.
 function focusedChooser(session) {
   return waitFor(async () => {
     const active = await activeWindow(session);
-    return (await xWindowIds(session, CHOOSER_TITLE)).includes(active) && active;
+    return (await xWindowIds(session, UNTITLED)).includes(active) && active;
   }, "the file chooser");
 }
 
@@ -183,12 +212,32 @@ export async function answerFileChooser(session, { path, prefix } = {}) {
   // While the chooser still reads the folder just typed it may let a Return
   // pass; a person presses it again, and so does this, as long as the chooser
   // is still there and holds the focus.
-  const closed = async () => !(await xWindowIds(session, CHOOSER_TITLE)).includes(id);
+  const closed = async () => !(await xWindowIds(session, UNTITLED)).includes(id);
   await waitFor(async () => {
     if (await closed()) return true;
     if ((await activeWindow(session)) === id) await pressKeys(session, key);
     return waitFor(closed, "the file chooser to close", 1500).catch(() => false);
   }, "the file chooser to close");
+}
+
+/**
+ * Picks an option of a page's <select> as a person does: clicks it, waits for
+ * its pop-up list, moves `steps` entries down (up when negative) and presses
+ * Return; waits until the list is gone.
+ */
+export async function chooseFromSelect(session, label, selector, steps) {
+  const popups = async () => {
+    const found = [];
+    for (const id of await xWindowIds(session, UNTITLED)) {
+      if ((await windowProperty(session, id, "_NET_WM_WINDOW_TYPE")).includes("_NET_WM_WINDOW_TYPE_COMBO")) found.push(id);
+    }
+    return found;
+  };
+  await clickElement(session, label, selector);
+  await waitFor(async () => (await popups()).length > 0, `the pop-up list of ${selector}`);
+  for (let i = 0; i < Math.abs(steps); i++) await pressKeys(session, steps > 0 ? "Down" : "Up");
+  await pressKeys(session, "Return");
+  await waitFor(async () => (await popups()).length === 0, `the pop-up list of ${selector} to close`);
 }
 
 /** One pixel of an image file: [r, g, b], or [r, g, b, alpha] where the file has alpha. */
@@ -216,24 +265,40 @@ const sameImage = (a, b) =>
   );
 
 /**
- * Saves a screenshot of `area` (root pixels) once the picture has settled: a
- * page draws a moment after its window maps and may animate, so it shoots
- * until two shots in a row agree and the picture is more than a flat colour.
+ * Saves a screenshot of `area` (root pixels) once the picture has settled.
+ * A page's change reaches the screen a while after the page made it, more so
+ * on a loaded machine, and a view may animate: with `label`, the page of that
+ * window first draws two frames; then shots are taken until the picture has
+ * stayed the same for a second and is more than a flat colour.
  */
-export async function settledScreenshot(session, file, area) {
-  const previous = `${file}.previous.png`;
+export async function settledScreenshot(session, file, area, label) {
   const box = {
     x: Math.round(area.x),
     y: Math.round(area.y),
     width: Math.round(area.width),
     height: Math.round(area.height),
   };
+  if (label) {
+    await evalPage(
+      session,
+      label,
+      `await Promise.race([
+         new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))),
+         new Promise((r) => setTimeout(r, 2000)),
+       ]);
+       return true;`,
+    );
+  }
+  const previous = `${file}.previous.png`;
+  let sameSince = null;
   try {
     await waitFor(async () => {
       await session.screenshot(file, box);
-      const settled = (await session.colours(file)) > 50 && (await sameImage(previous, file));
-      if (!settled) renameSync(file, previous);
-      return settled;
+      const same = (await session.colours(file)) > 50 && (await sameImage(previous, file));
+      if (!same) sameSince = Date.now();
+      if (sameSince !== null && Date.now() - sameSince >= 1000) return true;
+      renameSync(file, previous);
+      return false;
     }, `a settled screenshot ${file}`);
   } finally {
     rmSync(previous, { force: true });

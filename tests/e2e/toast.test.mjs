@@ -164,7 +164,7 @@ describe("the toast window", () => {
       Math.round(win.x + img.left + (px / img.natural) * img.width),
       Math.round(win.y + img.top + (py / img.natural) * img.height),
     ];
-    const shot = screenshotPath("toast-transparency.png");
+    const shot = join(session.dir, "transparency.png");
     // The compositor shows a page's frames a moment after the page drew them.
     await waitFor(async () => {
       await session.screenshot(shot);
@@ -172,7 +172,7 @@ describe("the toast window", () => {
     }, "the crust on screen");
     assert.ok(colourDistance(await pixel(shot, ...onScreen(clear)), rgb(BACKDROP.colour)) <= 2);
 
-    await settledScreenshot(session, screenshotPath("toast-ko.png"), around(win));
+    await settledScreenshot(session, screenshotPath("toast-ko.png"), around(win), "notify");
   });
 
   test("a click on the toast hides it and leaves the keyboard where it was", async () => {
@@ -211,7 +211,7 @@ describe("the toast window", () => {
     const state = await session.window("notify");
     assert.deepEqual([state.visible, state.above, state.focused], [true, true, false]);
     // The backdrop window shows through darkened, in the corner far from the toast.
-    const shot = screenshotPath("toast-dim.png");
+    const shot = join(session.dir, "dimmed.png");
     await waitFor(async () => {
       await session.screenshot(shot);
       const seen = await pixel(shot, BACKDROP.x + 40, BACKDROP.y + BACKDROP.height - 40);
@@ -241,7 +241,7 @@ describe("the toast window", () => {
     await session.clickTrayMenu(TRAY_TEST);
     assert.equal(await waitFor(() => shownText(session), "the test toast"), message);
     const win = await session.xWindow("BLINKER");
-    await settledScreenshot(session, screenshotPath("toast-en.png"), around(win));
+    await settledScreenshot(session, screenshotPath("toast-en.png"), around(win), "notify");
     await dismissToast(session, win.x + win.width / 2, win.y + win.height * 0.8);
   });
 });
