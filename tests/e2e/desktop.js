@@ -119,7 +119,7 @@ export async function pressKeys(session, ...keys) {
 }
 
 /** Types text into whatever has the keyboard focus. */
-export async function typeText(session, text) {
+async function typeText(session, text) {
   await xdotool(session, "type", "--delay", "25", "--", text);
 }
 
@@ -157,7 +157,7 @@ export async function stackingOrder(session) {
 }
 
 /** A window property as xprop prints it, e.g. _NET_WM_WINDOW_TYPE. */
-export async function windowProperty(session, id, property) {
+async function windowProperty(session, id, property) {
   const { stdout } = await run("xprop", ["-id", String(id), property], { env: session.env });
   return stdout;
 }
@@ -165,16 +165,16 @@ export async function windowProperty(session, id, property) {
 /**
  * Opens an ordinary window of another program, filled with one colour, and
  * waits until the window manager has mapped and focused it.
- * @returns {Promise<{ id: number, child: object }>}
+ * @returns {Promise<number>} its X window id
  */
 export async function openPlainWindow(session, { title, colour, x, y, width, height }) {
-  const child = session.spawn("xmessage", "xmessage", [
+  session.spawn("xmessage", "xmessage", [
     "-title", title, "-name", title, "-bg", colour, "-fg", colour, "-bd", colour,
     "-geometry", `${width}x${height}+${x}+${y}`, "-xrm", "*borderWidth: 0", " ",
   ]);
   const id = await waitFor(async () => (await xWindowIds(session, `^${title}$`))[0], `the window "${title}"`);
   await waitFor(async () => (await activeWindow(session)) === id, `"${title}" to take the focus`);
-  return { id, child };
+  return id;
 }
 
 /**
@@ -290,13 +290,13 @@ export async function settledScreenshot(session, file, area, label) {
     );
   }
   const previous = `${file}.previous.png`;
-  let sameSince = null;
+  let sameSince = 0;
   try {
     await waitFor(async () => {
       await session.screenshot(file, box);
       const same = (await session.colours(file)) > 50 && (await sameImage(previous, file));
       if (!same) sameSince = Date.now();
-      if (sameSince !== null && Date.now() - sameSince >= 1000) return true;
+      else if (Date.now() - sameSince >= 1000) return true;
       renameSync(file, previous);
       return false;
     }, `a settled screenshot ${file}`);

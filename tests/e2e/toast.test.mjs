@@ -137,22 +137,24 @@ describe("the toast window", () => {
 
   test("the toast stays above the window in use and leaves it the keyboard", async () => {
     const [toast] = await xWindowIds(session, TOAST_TITLE);
-    // The person goes on working: their window is raised and focused again.
-    await xdotool(session, "windowactivate", "--sync", String(backdrop.id));
-    await xdotool(session, "windowraise", String(backdrop.id));
-    const stack = await stackingOrder(session);
-    assert.ok(stack.indexOf(toast) > stack.indexOf(backdrop.id), `stacking ${stack}`);
-    assert.equal(await activeWindow(session), backdrop.id);
+    assert.equal(await activeWindow(session), backdrop, "the toast took the focus");
     const state = await session.window("notify");
     assert.deepEqual([state.visible, state.above, state.focused], [true, true, false]);
+    // The person goes on working: their window is activated and raised.
+    await xdotool(session, "windowactivate", "--sync", String(backdrop));
+    await xdotool(session, "windowraise", String(backdrop));
+    const stack = await stackingOrder(session);
+    assert.ok(stack.indexOf(toast) > stack.indexOf(backdrop), `stacking ${stack}`);
+    assert.equal(await activeWindow(session), backdrop);
+    assert.equal((await session.window("notify")).focused, false);
   });
 
   test("the toast's transparent pixels show the window behind it", async () => {
     // A pixel the picture leaves fully transparent (its top-left corner) and one of the crust.
     const clear = [75, 75];
-    const bread = [230, 1000];
+    const crust = [230, 1000];
     assert.equal((await pixel(TOAST_PICTURE, ...clear))[3], 0);
-    assert.equal((await pixel(TOAST_PICTURE, ...bread))[3], 255);
+    assert.equal((await pixel(TOAST_PICTURE, ...crust))[3], 255);
     const img = await evalPage(
       session,
       "notify",
@@ -168,7 +170,7 @@ describe("the toast window", () => {
     // The compositor shows a page's frames a moment after the page drew them.
     await waitFor(async () => {
       await session.screenshot(shot);
-      return colourDistance(await pixel(shot, ...onScreen(bread)), rgb(BACKDROP.colour)) > 40;
+      return colourDistance(await pixel(shot, ...onScreen(crust)), rgb(BACKDROP.colour)) > 40;
     }, "the crust on screen");
     assert.ok(colourDistance(await pixel(shot, ...onScreen(clear)), rgb(BACKDROP.colour)) <= 2);
 
@@ -179,7 +181,7 @@ describe("the toast window", () => {
     const win = await session.xWindow("BLINKER");
     await dismissToast(session, win.x + win.width / 2, win.y + win.height * 0.8);
     assert.equal((await session.window("notify")).visible, false);
-    assert.equal(await activeWindow(session), backdrop.id);
+    assert.equal(await activeWindow(session), backdrop);
   });
 
   test("the tray's Test item shows the first reminder's toast", async () => {
@@ -187,7 +189,7 @@ describe("the toast window", () => {
     await session.clickTrayMenu(TRAY_TEST);
     assert.equal(await waitFor(() => shownText(session), "the test toast"), reminders[0].message);
     assert.equal((await session.window("notify")).focused, false);
-    assert.equal(await activeWindow(session), backdrop.id);
+    assert.equal(await activeWindow(session), backdrop);
     const win = await session.xWindow("BLINKER");
     await dismissToast(session, win.x + win.width / 2, win.y + win.height * 0.8);
   });
