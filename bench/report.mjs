@@ -137,28 +137,29 @@ budget("cold toast painted ≤ 800 ms: first toast", median(latency.toast_first_
 
 const nativeFile = join(dir, "native.json");
 if (existsSync(nativeFile)) {
-  const medians = {};
+  // CPU time per repetition: on a shared machine wall time also counts other
+  // programs' turns. The fastest repetition is the one least disturbed, so the
+  // growth verdict uses it; the median shows what a typical repetition took.
+  const reps = {};
   for (const b of JSON.parse(readFileSync(nativeFile, "utf8")).benchmarks) {
-    // CPU time: on a shared machine wall time also counts other programs' turns.
-    if (b.aggregate_name === "median") medians[b.run_name] = { t: b.cpu_time, unit: b.time_unit };
+    if (b.run_type === "iteration") (reps[b.run_name] ??= { unit: b.time_unit, t: [] }).t.push(b.cpu_time);
   }
-  out.push("### Native hot paths (CPU time per operation, median of the repetitions)", "");
-  out.push("| benchmark | 1 | 50 | 500 | 500 ÷ 50 (linear: 10) |", "|---|---|---|---|---|");
+  const show = (r) => (r ? `${median(r.t).toPrecision(3)} ${r.unit}` : "NA");
+  const ratio = (a, b, f) => (a && b ? f(b.t) / f(a.t) : undefined);
+  const fastest = (t) => Math.min(...t);
+  const runs = Math.max(0, ...Object.values(reps).map((r) => r.t.length));
+  out.push(`### Native hot paths (CPU time per operation, median of ${runs} repetitions)`, "");
+  out.push("| benchmark | 1 | 50 | 500 | 500 ÷ 50, medians | 500 ÷ 50, fastest repetitions |", "|---|---|---|---|---|---|");
   for (const name of ["BM_SettingsParse", "BM_SettingsWrite", "BM_Tick"]) {
-    const at = (n) => medians[`${name}/${n}`];
-    const show = (m) => (m ? `${m.t.toPrecision(3)} ${m.unit}` : "NA");
-    const ratio = at(500) && at(50) ? at(500).t / at(50).t : undefined;
-    out.push(`| ${name} | ${show(at(1))} | ${show(at(50))} | ${show(at(500))} | ${fmt(ratio, 1)} |`);
-    // 25 % over the linear factor is left to noise and to the cache.
-    budget(`${name}: 50 → 500 reminders at most linear`, ratio, 12.5, "×", 1);
+    const [one, fifty, five] = [1, 50, 500].map((n) => reps[`${name}/${n}`]);
+    const growth = ratio(fifty, five, fastest);
+    out.push(`| ${name} | ${show(one)} | ${show(fifty)} | ${show(five)} | ${fmt(ratio(fifty, five, median), 1)} | ${fmt(growth, 1)} |`);
+    // Linear growth gives 10; 25 % over it is left to noise and to the cache.
+    budget(`${name}: 50 → 500 reminders at most linear (fastest repetitions)`, growth, 12.5, "×", 1);
   }
   out.push("", "| benchmark | 10 KiB | 1 MiB | 10 MiB |", "|---|---|---|---|");
   for (const name of ["BM_ThemeSeal", "BM_ThemeOpen"]) {
-    const show = (n) => {
-      const m = medians[`${name}/${n}`];
-      return m ? `${m.t.toPrecision(3)} ${m.unit}` : "NA";
-    };
-    out.push(`| ${name} | ${show(10240)} | ${show(1048576)} | ${show(10485760)} |`);
+    out.push(`| ${name} | ${[10240, 1048576, 10485760].map((n) => show(reps[`${name}/${n}`])).join(" | ")} |`);
   }
   out.push("");
 }

@@ -62,7 +62,6 @@ echo "bench: results in $out" >&2
 
 echo "bench: native hot paths ($(date +%T))" >&2
 "$build/bench/native_bench" --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true \
   --benchmark_out="$out/native.json" --benchmark_out_format=json >"$out/native.txt"
 
 echo "bench: latency, $latency_runs runs ($(date +%T))" >&2
