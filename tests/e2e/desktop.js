@@ -103,7 +103,10 @@ export async function clickElement(session, label, selector, index = 0) {
 export async function typeInto(session, label, selector, text, { replace = false } = {}) {
   const field = `document.querySelector(${JSON.stringify(selector)})`;
   await clickElement(session, label, selector);
-  await waitFor(() => evalPage(session, label, `return document.activeElement === ${field};`), `the caret in ${selector}`);
+  await waitFor(
+    () => evalPage(session, label, `return document.activeElement === ${field};`),
+    `the caret in ${selector}`,
+  );
   const before = replace ? "" : await evalPage(session, label, `return ${field}.value;`);
   if (replace) await pressKeys(session, "ctrl+a");
   await typeText(session, text);
@@ -229,7 +232,8 @@ export async function chooseFromSelect(session, label, selector, steps) {
   const popups = async () => {
     const found = [];
     for (const id of await xWindowIds(session, UNTITLED)) {
-      if ((await windowProperty(session, id, "_NET_WM_WINDOW_TYPE")).includes("_NET_WM_WINDOW_TYPE_COMBO")) found.push(id);
+      const type = await windowProperty(session, id, "_NET_WM_WINDOW_TYPE");
+      if (type.includes("_NET_WM_WINDOW_TYPE_COMBO")) found.push(id);
     }
     return found;
   };

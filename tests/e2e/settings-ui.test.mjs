@@ -35,14 +35,16 @@ describe("the settings window by hand", () => {
   const present = (label, selector) =>
     evalPage(session, label, `return document.querySelector(${JSON.stringify(selector)}) !== null;`);
   const rowTexts = () =>
-    page(`return [...document.querySelectorAll("#app .group .row")].map((r) => r.innerText.replace(/\\s+/g, " ").trim());`);
+    page(`return [...document.querySelectorAll("#app .group .row")]
+            .map((r) => r.innerText.replace(/\\s+/g, " ").trim());`);
 
   // The pointer is put aside first: a tooltip or hover would show in the picture.
   const shootSettings = async (name) => {
     await xdotool(session, "mousemove", "--sync", "4", String(SCREEN.height - 4));
     return settledScreenshot(session, screenshotPath(name), await session.window("settings"), "settings");
   };
-  const shootLayoutEditor = (name) => settledScreenshot(session, screenshotPath(name), { x: 0, y: 0, ...SCREEN }, "posedit");
+  const shootLayoutEditor = (name) =>
+    settledScreenshot(session, screenshotPath(name), { x: 0, y: 0, ...SCREEN }, "posedit");
 
   async function openEditor(index) {
     await clickElement(session, "settings", ".rmain", index);
@@ -54,7 +56,12 @@ describe("the settings window by hand", () => {
     await clickElement(session, "settings", "#f-layout");
     await waitFor(async () => (await session.window("posedit"))?.visible, "the layout editor");
     await waitFor(
-      () => evalPage(session, "posedit", `const i = document.querySelector("#pe-toast img"); return Boolean(i?.complete && i.naturalWidth > 0);`),
+      () =>
+        evalPage(
+          session,
+          "posedit",
+          `const i = document.querySelector("#pe-toast img"); return Boolean(i?.complete && i.naturalWidth > 0);`,
+        ),
       "the layout editor's toast",
     );
   }
@@ -108,7 +115,10 @@ describe("the settings window by hand", () => {
     await until(`document.querySelector(".emoji-pop .ebtn") !== null`, "the emoji palette");
     const emoji = await page(`return document.querySelectorAll(".emoji-pop .ebtn")[5].textContent;`);
     await clickElement(session, "settings", ".emoji-pop .ebtn", 5);
-    await until(`document.querySelector(".emoji-pop") === null && document.getElementById("f-emoji").value === ${JSON.stringify(emoji)}`, "the emoji chosen");
+    await until(
+      `document.querySelector(".emoji-pop") === null && document.getElementById("f-emoji").value === ${JSON.stringify(emoji)}`,
+      "the emoji chosen",
+    );
     await typeInto(session, "settings", "#f-name", "Tea time", { replace: true });
     await clickElement(session, "settings", '#f-kind button[data-v="daily"]');
     await until(`!document.getElementById("panel-daily").classList.contains("hidden")`, "the daily panel");
@@ -142,12 +152,10 @@ describe("the settings window by hand", () => {
       settingsFile().reminders.map((r) => r.enabled),
       [true, false, true, true],
     );
-    assert.deepEqual(await page(`return [...document.querySelectorAll(".rrow")].map((r) => r.classList.contains("off"));`), [
-      false,
-      true,
-      false,
-      false,
-    ]);
+    assert.deepEqual(
+      await page(`return [...document.querySelectorAll(".rrow")].map((r) => r.classList.contains("off"));`),
+      [false, true, false, false],
+    );
     assert.equal(await page(`return document.getElementById("modal").children.length;`), 0);
   });
 
@@ -180,7 +188,10 @@ describe("the settings window by hand", () => {
         ((await evalPage(session, "notify", `return window.__PAYLOAD__ ?? null;`)) ?? undefined),
       "the preview toast",
     );
-    assert.deepEqual({ posX: previewed.posX, posY: previewed.posY, name: previewed.name }, { ...expected, name: "물 마시기" });
+    assert.deepEqual(
+      { posX: previewed.posX, posY: previewed.posY, name: previewed.name },
+      { ...expected, name: "물 마시기" },
+    );
     // The preview goes with a click, once its window has the picture's automatic
     // size (200 px); the editor then saves the working copy.
     const shown = await waitFor(async () => {
@@ -197,7 +208,7 @@ describe("the settings window by hand", () => {
   test("switching the language to English re-renders the list in English", async () => {
     await openAppSettings();
     await shootSettings("app-settings-ko.png");
-    await chooseFromSelect(session, "settings", "#s-lang", 1);
+    await chooseFromSelect(session, "settings", "#s-lang", 1); // English, listed after Korean
     await waitFor(() => settingsFile().language === "en", "language en in settings.json");
     await waitFor(async () => (await rowTexts()).at(-1) === "＋ Add reminder", "the list in English");
     assert.deepEqual((await rowTexts()).slice(0, 3), [
@@ -206,7 +217,10 @@ describe("the settings window by hand", () => {
       "💊 영양제·약 09:00, 21:00 · Every day · Image ›",
     ]);
     // The dialog itself is rebuilt in English.
-    assert.equal(await page(`return document.querySelector("#modal .dlg-title").firstChild.textContent;`), "Settings");
+    assert.equal(
+      await page(`return document.querySelector("#modal .dlg-title").firstChild.textContent;`),
+      "Settings",
+    );
     await clickElement(session, "settings", "#s-x");
     await shootViews("en");
   });

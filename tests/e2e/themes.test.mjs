@@ -42,7 +42,11 @@ describe("theme export and import", () => {
        return true;`,
     );
     return {
-      answer: () => waitFor(() => evalPage(session, "settings", "return window.__answer ?? null;").then((a) => a ?? undefined), `the answer of ${command}`),
+      answer: () =>
+        waitFor(
+          () => evalPage(session, "settings", "return window.__answer ?? null;").then((a) => a ?? undefined),
+          `the answer of ${command}`,
+        ),
     };
   }
 
@@ -102,7 +106,10 @@ describe("theme export and import", () => {
 
   test("the settings dialog applies a theme file and exports the current theme", async () => {
     await clickElement(session, "settings", "#open-settings");
-    await waitFor(() => evalPage(session, "settings", `return document.getElementById("s-import") !== null;`), "the settings dialog");
+    await waitFor(
+      () => evalPage(session, "settings", `return document.getElementById("s-import") !== null;`),
+      "the settings dialog",
+    );
 
     await clickElement(session, "settings", "#s-import");
     await answerFileChooser(session, { path: join(folder, "my-theme.blinkS2") });

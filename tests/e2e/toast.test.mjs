@@ -103,7 +103,7 @@ describe("the toast window", () => {
   let due;
   const reminders = [
     { name: "물 마시기", kind: "daily", times: [], weekdays: [], message: "물 마실 시간이에요!", durationSeconds: 0 },
-    { name: "눈 쉬기", kind: "daily", times: [], weekdays: [], message: "잠깐 눈을 감아요", dim: true, durationSeconds: 0 },
+    { name: "눈 쉬기", kind: "daily", times: [], weekdays: [], message: "잠깐 눈을 감아요", durationSeconds: 0, dim: true },
   ];
 
   before(async () => {
@@ -131,7 +131,8 @@ describe("the toast window", () => {
       due.minuteStart + MINUTE_MS + 20_000 - Date.now(),
     );
     assert.ok(seenAt >= due.minuteStart, `shown ${due.minuteStart - seenAt} ms before its minute`);
-    assert.ok(seenAt < due.minuteStart + MINUTE_MS, `shown ${seenAt - due.minuteStart - MINUTE_MS} ms after its minute`);
+    const late = seenAt - (due.minuteStart + MINUTE_MS);
+    assert.ok(late < 0, `shown ${late} ms after its minute`);
     assert.equal(await waitFor(() => shownText(session), "the toast page to draw"), reminders[0].message);
   });
 
@@ -204,7 +205,10 @@ describe("the toast window", () => {
       "the reminder list",
     );
     await clickElement(session, "settings", ".rmain", 1);
-    await waitFor(() => evalPage(session, "settings", `return document.getElementById("f-preview") !== null;`), "the editor");
+    await waitFor(
+      () => evalPage(session, "settings", `return document.getElementById("f-preview") !== null;`),
+      "the editor",
+    );
     await forgetToast(session);
     await clickElement(session, "settings", "#f-preview");
 
