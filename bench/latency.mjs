@@ -110,31 +110,46 @@ async function settingsShownMs(session) {
   return shown;
 }
 
-for (let run = 1; run <= runs; run++) {
+/** One run in a fresh session: [metric, ms] pairs. */
+async function measure() {
+  const figures = [];
   const session = await startSession();
   try {
     const config = join(session.configHome, "VELNO-Blinker");
     mkdirSync(config, { recursive: true });
     copyFileSync(join(import.meta.dirname, "settings.json"), join(config, "settings.json"));
 
-    emit(run, "tray_registered_ms", await launchToRegistered(session));
+    figures.push(["tray_registered_ms", await launchToRegistered(session)]);
     const item = await testItem(session);
     await sleep(SETTLE_MS);
-    emit(run, "dbus_call_ms", await dbusCallMs(session));
+    figures.push(["dbus_call_ms", await dbusCallMs(session)]);
 
     const first = await firstToastMs(session, item);
-    emit(run, "toast_first_ms", first.painted);
-    emit(run, "toast_first_page_ms", first.page);
+    figures.push(["toast_first_ms", first.painted], ["toast_first_page_ms", first.page]);
     await sleep(SETTLE_MS);
     for (const n of [2, 3]) {
       const later = await laterToastMs(session, item);
-      emit(run, `toast_${n}_ms`, later.painted);
-      emit(run, `toast_${n}_reveal_ms`, later.revealed);
+      figures.push([`toast_${n}_ms`, later.painted], [`toast_${n}_reveal_ms`, later.revealed]);
       await sleep(SETTLE_MS);
     }
 
-    emit(run, "settings_shown_ms", await settingsShownMs(session));
+    figures.push(["settings_shown_ms", await settingsShownMs(session)]);
   } finally {
     await session.close();
+  }
+  return figures;
+}
+
+// A run that fails (e.g. a session that does not come up on a busy machine)
+// is tried once more; only whole runs are reported.
+for (let run = 1; run <= runs; run++) {
+  for (let attempt = 1; attempt <= 2; attempt++) {
+    try {
+      for (const [metric, value] of await measure()) emit(run, metric, value);
+      break;
+    } catch (error) {
+      console.error(`latency: run ${run}, attempt ${attempt} failed: ${error.message}`);
+      if (attempt === 2) process.exitCode = 1;
+    }
   }
 }

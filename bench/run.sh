@@ -65,7 +65,8 @@ echo "bench: native hot paths ($(date +%T))" >&2
   --benchmark_out="$out/native.json" --benchmark_out_format=json >"$out/native.txt"
 
 echo "bench: latency, $latency_runs runs ($(date +%T))" >&2
-node bench/latency.mjs "$exe" "$latency_runs" | tee "$out/latency.txt" >&2
+node bench/latency.mjs "$exe" "$latency_runs" | tee "$out/latency.txt" >&2 \
+  || echo "bench: some latency runs failed (see above); the report counts the runs that finished" >&2
 
 echo "bench: idle cost beside the peers, $runs runs ($(date +%T))" >&2
 "$peers_sh" --install --no-size --runs "$runs" --idle "$idle" --mem-at "$mem_at" --tray-modes "$modes" \
