@@ -21,6 +21,7 @@ PACKAGES=(
   chromium
   # colour emoji for the reminder emoji in the web UI (and its screenshots)
   fonts-noto-color-emoji
+  fonts-nanum  # Korean in native GTK widgets (select pop-ups, message boxes)
   # the .deb (CPack runs dpkg-shlibdeps and file) and its validators
   dpkg-dev file desktop-file-utils appstream lintian
 )
