@@ -4,6 +4,7 @@
 #include "core/notify.h"
 #include "core/scheduler.h"
 #include "core/store.h"
+#include "core/themes.h"
 #include "core/tray.h"
 
 namespace app {
@@ -11,6 +12,8 @@ namespace app {
 bool setup(platform::Shell& shell, Running& running,
            const std::function<void(AppHandle&)>& start_scheduler) {
     const std::filesystem::path config_home = shell.config_home();
+    store::remove_leftovers(config_home);
+    themes::remove_image_leftovers(shell.data_home());
     models::Settings settings = store::load(config_home);
     const std::string language = settings.language;
     commands::apply_autostart(shell, settings.autostart);

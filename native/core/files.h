@@ -2,9 +2,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace files {
 
@@ -13,10 +15,20 @@ std::optional<std::string> read(const std::filesystem::path& path);
 
 // Writes `bytes` under a temporary name in the same folder, flushes it to
 // disk and renames it over `path`, so a crash leaves the old or the new file.
-bool replace(const std::filesystem::path& path, std::string_view bytes);
+// On failure `path` is untouched, no temporary stays, and `why` (if given)
+// receives the system's reason.
+bool replace(const std::filesystem::path& path, std::string_view bytes,
+             std::error_code* why = nullptr);
 
 // Like replace, but only when nothing exists at `path`; an existing file is
 // left untouched and counts as success.
 bool create_new(const std::filesystem::path& path, std::string_view bytes);
+
+// Removes what replace and create_new leave when the process dies between
+// creating a temporary and renaming it: the regular files in `dir` named
+// "<name>.XXXXXX" (six ASCII letters or digits) for a name `owns` accepts.
+// Symbolic links, folders and every other name stay. Errors are ignored.
+void remove_temporaries(const std::filesystem::path& dir,
+                        const std::function<bool(std::string_view name)>& owns);
 
 }  // namespace files

@@ -79,19 +79,26 @@ models::Settings load(const fs::path& config_base) {
     return settings;
 }
 
-void save(const fs::path& config_base, const models::Settings& settings) {
+void remove_leftovers(const fs::path& config_base) {
+    files::remove_temporaries(settings_file(config_base).parent_path(),
+                              [](std::string_view name) { return name == kFile; });
+}
+
+std::error_code save(const fs::path& config_base, const models::Settings& settings) {
     fs::path path = settings_file(config_base);
     std::string text;
     try {
         text = models::settings_to_file_text(settings);
     } catch (const nlohmann::json::exception&) {
-        return;
+        return std::make_error_code(std::errc::illegal_byte_sequence);
     }
     // A settings file kept as a symlink (dotfile managers) stays one: the
     // new document replaces its target.
     std::error_code ec;
     fs::path target = fs::is_symlink(path, ec) ? fs::canonical(path, ec) : path;
-    files::replace(ec ? path : target, text);
+    std::error_code why;
+    files::replace(ec ? path : target, text, &why);
+    return why;
 }
 
 }  // namespace store

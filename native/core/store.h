@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <system_error>
 
 #include "core/models.h"
 
@@ -18,8 +19,14 @@ std::filesystem::path settings_file(const std::filesystem::path& config_base);
 // Otherwise the legacy values are repaired, and saved only if any changed.
 models::Settings load(const std::filesystem::path& config_base);
 
+// Removes the temporaries of settings.json that a save cut short by the end
+// of the process left in its folder.
+void remove_leftovers(const std::filesystem::path& config_base);
+
 // Replaces the file atomically (temporary file, flush, rename), so the file
-// always holds either the old or the new document. Failures are silent.
-void save(const std::filesystem::path& config_base, const models::Settings& settings);
+// always holds either the old or the new document. Returns why the document
+// was not written (a full disk, a read-only folder, text that cannot be
+// encoded); empty when it was. A failed save leaves the old file as it was.
+std::error_code save(const std::filesystem::path& config_base, const models::Settings& settings);
 
 }  // namespace store

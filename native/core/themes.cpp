@@ -36,6 +36,26 @@ std::string image_extension(std::string_view header) {
     return "png";
 }
 
+fs::path images_folder(const fs::path& data_home) {
+    return data_home / identity::kAppId / "theme-images";
+}
+
+// "bg-<fnv1a64 hex>.<extension>", as save_theme_image names its pictures.
+bool is_image_name(std::string_view name) {
+    if (!name.starts_with("bg-")) {
+        return false;
+    }
+    name.remove_prefix(3);
+    const std::size_t dot = name.find('.');
+    if (dot == 0 || dot > 16 || dot == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view hex = name.substr(0, dot);
+    const std::string_view extension = name.substr(dot + 1);
+    return hex.find_first_not_of("0123456789abcdef") == std::string_view::npos &&
+           (extension == "png" || extension == "jpg" || extension == "gif" || extension == "webp");
+}
+
 }  // namespace
 
 ImportResult ImportResult::just(std::string kind) { return {std::move(kind), std::nullopt}; }
@@ -120,7 +140,7 @@ std::optional<fs::path> save_theme_image(const fs::path& data_home, std::string_
     if (!bytes || data_home.empty()) {
         return std::nullopt;
     }
-    const fs::path dir = data_home / identity::kAppId / "theme-images";
+    const fs::path dir = images_folder(data_home);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
@@ -134,6 +154,12 @@ std::optional<fs::path> save_theme_image(const fs::path& data_home, std::string_
         return std::nullopt;
     }
     return path;
+}
+
+void remove_image_leftovers(const fs::path& data_home) {
+    if (!data_home.empty()) {
+        files::remove_temporaries(images_folder(data_home), is_image_name);
+    }
 }
 
 std::optional<platform::FileFilter> pick_filter(std::string_view kind) {

@@ -40,6 +40,10 @@ std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes);
 std::optional<std::filesystem::path> save_theme_image(const std::filesystem::path& data_home,
                                                       std::string_view data_url);
 
+// Removes the temporaries of theme pictures that a write cut short by the
+// end of the process left in the theme-images folder.
+void remove_image_leftovers(const std::filesystem::path& data_home);
+
 // The dialog filter for pick_file's `kind` (exact match), if any.
 std::optional<platform::FileFilter> pick_filter(std::string_view kind);
 

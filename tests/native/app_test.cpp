@@ -73,3 +73,55 @@ TEST_F(AppTest, WithoutATrayStartUpFailsAndTheSchedulerDoesNotStart) {
     EXPECT_FALSE(setup());
     EXPECT_EQ(scheduler_starts, 0);
 }
+
+TEST_F(AppTest, StartUpRemovesOnlyTheTemporariesOurOwnWritesLeft) {
+    const auto settings = dir.path() / "config" / "VELNO-Blinker";
+    const auto images = dir.path() / "data" / "com.velno-blinker.app" / "theme-images";
+    const auto outside = dir.path() / "outside.txt";
+    write_text(outside, "not ours");
+    struct Case {
+        std::filesystem::path path;
+        enum { file, folder, link } kind;
+        bool removed;
+    };
+    const Case cases[] = {
+        {settings / "settings.json.Ab12Cz", Case::file, true},
+        {settings / "settings.json.000000", Case::file, true},
+        {settings / "settings.json.bak", Case::file, false},
+        {settings / "settings.json.Ab12C", Case::file, false},
+        {settings / "settings.json.Ab12C-", Case::file, false},
+        {settings / "settings.json.Ab12Cz.Xy34Wv", Case::file, false},
+        {settings / "notes.json.Ab12Cz", Case::file, false},
+        {settings / "settings.json.LnK111", Case::link, false},
+        {settings / "settings.json.Dir111", Case::folder, false},
+        {images / "bg-1f.png.Ab12Cz", Case::file, true},
+        {images / "bg-0123456789abcdef.webp.xY9zZ0", Case::file, true},
+        {images / "bg-9.jpg.aaaaaa", Case::file, true},
+        {images / "bg-9.gif.AAAAAA", Case::file, true},
+        {images / "bg-1f.png", Case::file, false},
+        {images / "bg-1F.png.Ab12Cz", Case::file, false},
+        {images / "bg-1f.bmp.Ab12Cz", Case::file, false},
+        {images / "bg-.png.Ab12Cz", Case::file, false},
+        {images / "bg-10123456789abcdef.png.Ab12Cz", Case::file, false},
+        {images / "settings.json.Ab12Cz", Case::file, false},
+        {images / "bg-2f.png.LnK111", Case::link, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::create_directories(c.path.parent_path());
+        if (c.kind == Case::file) {
+            write_text(c.path, "partly written");
+        } else if (c.kind == Case::folder) {
+            std::filesystem::create_directory(c.path);
+        } else {
+            std::filesystem::create_symlink(outside, c.path);
+        }
+    }
+    ASSERT_TRUE(setup());
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            std::filesystem::symlink_status(c.path).type() == std::filesystem::file_type::not_found,
+            c.removed)
+            << c.path.filename();
+    }
+    EXPECT_EQ(read_text(outside), "not ours");
+}

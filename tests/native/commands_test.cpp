@@ -1,9 +1,14 @@
 #include "core/commands.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "app_fixture.h"
 #include "core/store.h"
+#include "private_mount.h"
 
 namespace {
 
@@ -55,6 +60,107 @@ TEST_F(CommandsTest, SaveSettingsReplacesStoresAppliesLoginItemAndRestartsInterv
 TEST_F(CommandsTest, SaveSucceedsWhenTheLoginItemCannotBeChanged) {
     f.shell.login_item_works = false;
     EXPECT_TRUE(call("save_settings", settings_arg(f.state.settings())).resolved());
+}
+
+// Writes zeros into `path` until the file system refuses more.
+void fill_up(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, '\0');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    EXPECT_EQ(errno, ENOSPC);
+    ::close(fd);
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(CommandsTest, SavesOntoAFullDiskOrIntoAReadOnlyFolderAreRefusedAndKeepTheOldFiles) {
+    const std::string old_picture = R"({"dataUrl":"data:image/png;base64,b2xkIHBpY3R1cmU="})";
+    const std::string new_picture = R"({"dataUrl":"data:image/png;base64,bmV3IHBpY3R1cmU="})";
+    models::Settings changed = f.state.settings();
+    changed.theme = "melon";
+    changed.reminders[0].message = std::string(8192, 'm');  // more than a page
+    auto use = [this](const std::filesystem::path& root) {
+        f.app.config_home = root / "config";
+        f.app.data_home = root / "data";
+    };
+    auto images = [this] { return f.app.data_home / "com.velno-blinker.app" / "theme-images"; };
+
+    struct Fault {
+        const char* what;
+        const char* reason;
+    };
+    for (const Fault& fault :
+         {Fault{"full", "No space left on device"}, Fault{"read-only", "Read-only file system"}}) {
+        SCOPED_TRACE(fault.what);
+        const bool full = std::string_view(fault.what) == "full";
+        const std::filesystem::path dir = f.dir.path() / fault.what;
+        std::filesystem::create_directories(dir);
+        const models::Settings old = f.state.settings();
+        // The settings and one picture as they were before the fault.
+        std::string picture;
+        auto prepare = [&] {
+            ASSERT_TRUE(call("save_settings", settings_arg(old)).resolved());
+            const RecordingReply stored = call("save_theme_image", old_picture);
+            ASSERT_NE(stored.result, "null");
+            picture = std::filesystem::path(nlohmann::json::parse(stored.result).get<std::string>())
+                          .filename();
+        };
+        std::string why_not;
+        std::unique_ptr<PrivateMount> mount;
+        if (full) {
+            mount = PrivateMount::tmpfs(dir, 64 * 1024, why_not);
+            if (mount) {
+                use(mount->path());
+                prepare();
+                fill_up(mount->path() / "filler");
+            }
+        } else {
+            use(dir);
+            prepare();
+            mount = PrivateMount::read_only(dir, why_not);
+            if (mount) {
+                use(mount->path());
+            }
+        }
+        if (!mount) {
+            GTEST_SKIP() << why_not;
+        }
+        const std::filesystem::path file = store::settings_file(f.app.config_home);
+        const std::string file_before = read_text(file);
+        ASSERT_EQ(file_before, models::settings_to_file_text(old));
+
+        const RecordingReply refused = call("save_settings", settings_arg(changed));
+        EXPECT_EQ(refused.error,
+                  std::string("command save_settings: settings.json was not written: ") +
+                      fault.reason + "; the change lasts until the app ends");
+        EXPECT_EQ(read_text(file), file_before);
+        EXPECT_EQ(names_in(file.parent_path()), std::vector<std::string>{"settings.json"});
+        // The app answers on, with the change it could not store.
+        const RecordingReply now = call("get_settings");
+        EXPECT_TRUE(now.resolved());
+        EXPECT_EQ(now.result, models::settings_to_compact(changed));
+
+        EXPECT_EQ(call("save_theme_image", new_picture).result, "null");
+        EXPECT_EQ(names_in(images()), std::vector<std::string>{picture});
+        EXPECT_EQ(read_text(images() / picture), "old picture");
+
+        if (full) {
+            // Once there is room again, the next save goes through.
+            std::filesystem::remove(mount->path() / "filler");
+            EXPECT_TRUE(call("save_settings", settings_arg(changed)).resolved());
+            EXPECT_EQ(store::load(f.app.config_home), changed);
+        }
+        f.state.replace_settings(old);
+    }
 }
 
 TEST_F(CommandsTest, BadArgumentsRejectNamingCommandAndArgumentAndChangeNothing) {
