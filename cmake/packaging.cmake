@@ -1,8 +1,6 @@
 # The Debian package, built with `cpack -G DEB` (scripts/package.sh). The
 # package's files are the project's install rules; this adds what only a
 # Debian package carries and the control fields.
-include(GNUInstallDirs)
-
 set(BLINKER_MAINTAINER "VELNO-Blinker authors <maintainers@velno-blinker.invalid>"
     CACHE STRING "Maintainer of the Debian package, \"name <address>\"")
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -63,7 +64,9 @@ GtkMessageDialog* find_message_dialog(const std::string& text) {
 
 class GtkShellTest : public ::testing::Test {
 protected:
-    GtkShellTest() : shell_({shell_test_pages(), "", "com.example.shelltest", "Shell test"}) {
+    explicit GtkShellTest(std::chrono::seconds release_after = std::chrono::seconds(60))
+        : shell_({shell_test_pages(), "", "com.example.shelltest", "Shell test",
+                  BLINKER_WEB_MODULE, release_after}) {
         shell_.set_command_handler([this](const std::string& name, const std::string& args,
                                           std::shared_ptr<platform::Reply> reply) {
             if (name == "ready") {
@@ -461,8 +464,9 @@ TEST_F(GtkShellTest, FileDialogsAnswerLaterAndSeveralCanBeOpen) {
     std::filesystem::remove_all(dir);
 }
 
-// Live web processes started by this process.
-std::set<int> web_processes() {
+// Live processes started by this process whose names start with `kind`
+// (WebKit's names are cut to 15 characters).
+std::set<int> web_processes(std::string_view kind = "WebKitWebProces") {
     std::set<int> pids;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
@@ -481,7 +485,7 @@ std::set<int> web_processes() {
         int parent = 0;
         rest >> state >> parent;
         if (parent == getpid() && state != 'Z' &&
-            stat.substr(open + 1, close - open - 1).starts_with("WebKitWebProces")) {
+            stat.substr(open + 1, close - open - 1).starts_with(kind)) {
             pids.insert(std::stoi(name));
         }
     }
@@ -504,6 +508,45 @@ TEST_F(GtkShellTest, OnlyOneWindowPerLabel) {
     EXPECT_EQ(shell_.create_window(options("settings")), nullptr);
     EXPECT_NE(shell_.find_window("settings"), nullptr);
     EXPECT_EQ(shell_.find_window("notify"), nullptr);
+}
+
+// Runs the main loop for `seconds`.
+void spin(guint seconds) {
+    bool over = false;
+    g_timeout_add_seconds(seconds, [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+    }, &over);
+    while (!over) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+}
+
+class GtkShellReleaseTest : public GtkShellTest {
+protected:
+    GtkShellReleaseTest() : GtkShellTest(std::chrono::seconds(1)) {}
+};
+
+TEST_F(GtkShellReleaseTest, AVisibleWindowKeepsTheWebProcessesAndHiddenOnesStay) {
+    open(options("settings"));
+    open(options("notify")).hide();
+    spin(3);
+    EXPECT_NE(shell_.find_window("notify"), nullptr);
+    EXPECT_FALSE(web_processes().empty());
+}
+
+TEST_F(GtkShellReleaseTest, WithNoWindowVisibleTheWebProcessesGoAndTheNextWindowBringsThemBack) {
+    open(options("settings")).close();
+    open(options("notify")).hide();
+    EXPECT_TRUE(run_until([&] { return shell_.windows().empty(); }));
+    EXPECT_TRUE(run_until([&] { return web_processes("WebKit").empty(); }))
+        << "web or network processes outlived their engine";
+
+    WindowOptions next = options("notify");
+    next.init_script = R"(window.__PAYLOAD__ = {"name":"stretch"};)";
+    GtkShellWindow& again = open(next);
+    EXPECT_EQ(eval(again, "return window.__PAYLOAD__;"), json::parse(R"({"name":"stretch"})"));
+    EXPECT_FALSE(web_processes().empty());
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ blinker_pack_assets(blinker_shell_test_pages ${CMAKE_CURRENT_SOURCE_DIR}/fixture
 add_executable(gtk_shell_tests gtk_shell_test.cpp)
 target_link_libraries(gtk_shell_tests PRIVATE blinker_gtk blinker_shell_test_pages
                                               nlohmann_json::nlohmann_json GTest::gtest)
+target_compile_definitions(gtk_shell_tests PRIVATE
+  BLINKER_WEB_MODULE="$<TARGET_FILE:blinker_web_module>")
 blinker_warnings(gtk_shell_tests)
 gtest_discover_tests(gtk_shell_tests DISCOVERY_TIMEOUT 30
   PROPERTIES LABELS display TIMEOUT 120

@@ -3,11 +3,14 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/identity.h"
 #include "platform/assets/assets.h"
 #include "platform/gtk/gtk_shell.h"
+#include "platform/gtk/webview.h"
+#include "platform/linux/autostart.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/xdg_dirs.h"
 #ifdef BLINKER_TEST_HOOKS
@@ -60,7 +63,16 @@ int run(const AppHooks& hooks) {
         set_default_icon(icon);
     }
 
-    gtk::GtkShell shell({assets::embedded(), std::move(icon), identity::kAppId, identity::kProductName});
+    gtk::ShellConfig config{assets::embedded(), std::move(icon), identity::kAppId,
+                            identity::kProductName,
+                            gtk::find_web_module(xdg::running_executable().value_or(""))};
+#ifdef BLINKER_TEST_HOOKS
+    // The end-to-end tests see a release without waiting a minute for it.
+    if (const char* seconds = std::getenv("BLINKER_RELEASE_SECONDS")) {
+        config.release_after = std::chrono::seconds(std::atoi(seconds));
+    }
+#endif
+    gtk::GtkShell shell(std::move(config));
 #ifdef BLINKER_TEST_HOOKS
     gtk::TestHook test_hook(shell);
 #endif

@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_shell.h"
 
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -21,6 +22,9 @@ GtkShell::~GtkShell() {
     if (reap_source_ != 0) {
         g_source_remove(reap_source_);
     }
+    if (release_source_ != 0) {
+        g_source_remove(release_source_);
+    }
     {
         std::lock_guard lock(posts_->mutex);
         posts_->open = false;
@@ -39,9 +43,13 @@ Window* GtkShell::create_window(const WindowOptions& options) {
     }
     // The web engine, and with it the web process, starts with the first window.
     if (!engine_) {
-        engine_ = create_web_engine(config_.web_ui);
+        engine_ = create_web_engine(config_.web_module, config_.web_ui);
+        if (!engine_) {
+            return nullptr;
+        }
     }
     windows_.push_back(std::make_unique<GtkShellWindow>(*this, *engine_, options));
+    window_visibility_changed();
     return windows_.back().get();
 }
 
@@ -202,9 +210,39 @@ void GtkShell::close_window(GtkShellWindow& window) {
     if (reap_source_ == 0) {
         reap_source_ = g_idle_add(reap_closed, this);
     }
+    window_visibility_changed();
     if (windows_.empty()) {
         request_exit(0);
     }
+}
+
+void GtkShell::window_visibility_changed() {
+    const bool in_use = std::any_of(windows_.begin(), windows_.end(),
+                                    [](const auto& w) { return w->mapped(); });
+    if (in_use || !engine_) {
+        if (release_source_ != 0) {
+            g_source_remove(release_source_);
+            release_source_ = 0;
+        }
+        return;
+    }
+    if (release_source_ == 0) {
+        release_source_ = g_timeout_add_seconds(
+            static_cast<guint>(std::max<std::chrono::seconds::rep>(config_.release_after.count(), 0)),
+            release_web_views, this);
+    }
+}
+
+gboolean GtkShell::release_web_views(gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    self->release_source_ = 0;
+    // A timer runs outside every view's signal handlers: the views can go now.
+    self->windows_.clear();
+    self->closed_.clear();
+    self->engine_.reset();
+    // Hands the freed heap back to the system, not only to the allocator.
+    malloc_trim(0);
+    return G_SOURCE_REMOVE;
 }
 
 gboolean GtkShell::reap_closed(gpointer data) {

@@ -4,6 +4,8 @@
 
 #include <glib.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +24,10 @@ struct ShellConfig {
     std::string icon_png;         // the application icon; empty for none
     std::string app_id;           // names the autostart entry
     std::string app_name;
+    std::filesystem::path web_module;  // the web-view layer, loaded with the first window
+    // Once no window has been visible this long, the hidden windows close and
+    // the web engine with its processes goes; the next window brings them back.
+    std::chrono::seconds release_after{60};
 };
 
 class GtkShell final : public Shell {
@@ -59,6 +65,8 @@ public:
     void run_command(const std::string& name, const std::string& args,
                      std::shared_ptr<Reply> reply);
     void close_window(GtkShellWindow& window);
+    // A window was shown or hidden.
+    void window_visibility_changed();
 
     // Open windows, oldest first.
     std::vector<GtkShellWindow*> windows() const;
@@ -70,12 +78,14 @@ private:
     };
 
     static gboolean reap_closed(gpointer data);
+    static gboolean release_web_views(gpointer data);
 
     ShellConfig config_;
     std::unique_ptr<WebEngine> engine_;
     std::vector<std::unique_ptr<GtkShellWindow>> windows_;
     std::vector<std::unique_ptr<GtkShellWindow>> closed_;
     guint reap_source_ = 0;
+    guint release_source_ = 0;
     CommandHandler command_handler_;
     std::function<bool()> exit_filter_;
     std::shared_ptr<PostQueue> posts_ = std::make_shared<PostQueue>();

@@ -1,5 +1,6 @@
 // Every WebKit call of the backend: the web context with the app scheme, the
 // views, the bridge's message handler, script dialogs and navigation policy.
+// Built as the web-view module; its one export creates the engine.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -368,9 +370,10 @@ WebKitView::~WebKitView() {
 }
 
 }  // namespace
-
-std::unique_ptr<WebEngine> create_web_engine(const assets::Table& assets) {
-    return std::make_unique<WebKitEngine>(assets);
-}
-
 }  // namespace platform::gtk
+
+extern "C" __attribute__((visibility("default"))) platform::gtk::WebEngine*
+blinker_create_web_engine(const platform::assets::Table& assets) {
+    return new platform::gtk::WebKitEngine(assets);
+}
+static_assert(std::is_same_v<decltype(&blinker_create_web_engine), platform::gtk::CreateWebEngine>);

@@ -141,11 +141,13 @@ void GtkShellWindow::show() {
         return;
     }
     gtk_widget_show(window_);
+    shell_.window_visibility_changed();
 }
 
 void GtkShellWindow::hide() {
     unstage();
     gtk_widget_hide(window_);
+    shell_.window_visibility_changed();
 }
 
 void GtkShellWindow::close() {

@@ -49,6 +49,8 @@ public:
     void run_script(const std::string& script) { view_->run_script(script); }
     WebView& view() { return *view_; }
     WindowState state() const;
+    // Shown, or staged to be shown once its page has painted.
+    bool mapped() const { return gtk_widget_get_visible(window_); }
 
 private:
     void on_page_message(const std::string& text, std::shared_ptr<Reply> reply) override;

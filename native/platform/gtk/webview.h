@@ -1,10 +1,12 @@
-// The web-view layer behind a small interface, so that everything WebKit sits
-// in gtk_webview.cpp and the layer can later be loaded only when the first
-// window opens. Main thread only, except where marked.
+// The web-view layer behind a small interface. Everything WebKit sits in
+// gtk_webview.cpp, built as a module that the shell loads when the first
+// window opens: a tray that never shows a window never maps WebKit.
+// Main thread only, except where marked.
 #pragma once
 
 #include <gtk/gtk.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,8 +62,19 @@ public:
                                                  WebViewHost& host) = 0;
 };
 
-// Serves `assets` (which must outlive the engine) on the app scheme, and
-// local files on its file route.
-std::unique_ptr<WebEngine> create_web_engine(const assets::Table& assets);
+// The module's one entry point: an engine that serves `assets` (which must
+// outlive it) on the app scheme, and local files on its file route.
+using CreateWebEngine = WebEngine* (*)(const assets::Table& assets);
+inline constexpr const char* kCreateWebEngineSymbol = "blinker_create_web_engine";
+
+// Loads the module at `module` (once per process; it is never unloaded, as
+// WebKit registers types and threads for the process's lifetime) and creates
+// an engine. Null, with the reason on stderr, when the module cannot be used.
+std::unique_ptr<WebEngine> create_web_engine(const std::filesystem::path& module,
+                                             const assets::Table& assets);
+
+// Where the module lies beside `executable`: the installed layout first,
+// then the build tree's (the module next to the executable).
+std::filesystem::path find_web_module(const std::filesystem::path& executable);
 
 }  // namespace platform::gtk
