@@ -2,10 +2,11 @@
 // reminder comes up within its minute over the window being worked in,
 // stays above it without taking the keyboard, lets that window show through
 // its transparent pixels and goes when clicked; the tray's Test item shows the
-// first reminder; a dimmed reminder covers the whole screen.
+// first reminder; a dimmed reminder covers the whole screen. Once the toast's
+// web processes have been released, the next toast still comes up the same.
 
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
 
@@ -24,7 +25,7 @@ import {
   xdotool,
   xWindowIds,
 } from "./desktop.js";
-import { SCREEN, startSession, waitFor } from "./session.js";
+import { liveProcesses, SCREEN, startSession, waitFor } from "./session.js";
 
 const TOAST_PICTURE = resolve(import.meta.dirname, "../../web/memo-bg.png");
 const TRAY_TEST = "테스트 알림";
@@ -248,6 +249,50 @@ describe("the toast window", () => {
     assert.equal(await waitFor(() => shownText(session), "the test toast"), message);
     const win = await session.xWindow("BLINKER");
     await settledScreenshot(session, screenshotPath("toast-en.png"), around(win), "notify");
+    await dismissToast(session, win.x + win.width / 2, win.y + win.height * 0.8);
+  });
+});
+
+describe("the toast after the web processes were released", () => {
+  let session;
+  let app;
+
+  before(async () => {
+    session = await startSession();
+    // Released one second after the last window hid, instead of a minute.
+    session.env.BLINKER_RELEASE_SECONDS = "1";
+    app = await session.launchAndWait();
+  });
+
+  after(async () => {
+    await session?.close();
+  });
+
+  /** Names of the app's processes other than itself. */
+  const helpers = () =>
+    liveProcesses(app.proc.pid)
+      .filter((pid) => pid !== app.proc.pid)
+      .map((pid) => readFileSync(`/proc/${pid}/comm`, "utf8").trim());
+
+  test("a tray that never showed a window has no web processes", () => {
+    assert.deepEqual(helpers(), []);
+  });
+
+  test("a dismissed toast gives its web processes back, and the next toast shows as before", async () => {
+    await session.clickTrayMenu(TRAY_TEST);
+    assert.equal(await waitFor(() => shownText(session), "the first toast"), "물 마실 시간이에요!");
+    assert.ok(helpers().some((name) => name.startsWith("WebKitWebProces")), helpers().join());
+    let win = await session.xWindow("BLINKER");
+    await dismissToast(session, win.x + win.width / 2, win.y + win.height * 0.8);
+
+    await waitFor(async () => (await session.windows()).length === 0, "the hidden toast window to go");
+    await waitFor(() => helpers().length === 0, "the web processes to end");
+
+    await session.clickTrayMenu(TRAY_TEST);
+    assert.equal(await waitFor(() => shownText(session), "the next toast"), "물 마실 시간이에요!");
+    win = await session.xWindow("BLINKER");
+    const state = await session.window("notify");
+    assert.deepEqual([state.visible, state.above, state.focused], [true, true, false]);
     await dismissToast(session, win.x + win.width / 2, win.y + win.height * 0.8);
   });
 });

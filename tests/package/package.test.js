@@ -5,7 +5,7 @@
 // whatever the outcome.
 
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
+import { execFile, execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -22,6 +22,8 @@ const APP_ID = "com.velno-blinker.app";
 const VERSION = "0.1.0";
 const DOC = `usr/share/doc/${PACKAGE}`;
 const FONT_LICENSES = ["BlackHanSans", "Dongle", "Gaegu", "GamjaFlower", "Jua", "NanumPenScript"];
+// The web-view module lies in the program's private multiarch folder.
+const MULTIARCH = execFileSync("dpkg-architecture", ["-qDEB_HOST_MULTIARCH"]).toString().trim();
 const SUDO = process.getuid() === 0 ? [] : ["sudo"];
 
 /** Runs a command; on failure the error carries its output. */
@@ -71,7 +73,7 @@ describe("the Debian package", { timeout: 45 * 60_000 }, () => {
     if (tree) rmSync(tree, { recursive: true, force: true });
   });
 
-  test("holds the program, its menu entry, icons, metainfo, manual page and licences", async () => {
+  test("holds the program, its web-view module, its menu entry, icons, metainfo, manual page and licences", async () => {
     const { stdout } = await sh("dpkg-deb", ["-c", deb]);
     const files = stdout
       .split("\n")
@@ -81,6 +83,7 @@ describe("the Debian package", { timeout: 45 * 60_000 }, () => {
     const hicolor = "usr/share/icons/hicolor";
     assert.deepEqual(files, [
       "usr/bin/velno-blinker",
+      `usr/lib/${MULTIARCH}/${PACKAGE}/${PACKAGE}-webview.so`,
       `usr/share/applications/${APP_ID}.desktop`,
       ...FONT_LICENSES.map((font) => `${DOC}/${font}-OFL.txt`),
       `${DOC}/changelog.gz`,
