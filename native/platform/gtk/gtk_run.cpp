@@ -52,6 +52,10 @@ int run(const AppHooks& hooks) {
     // Windows on Wayland can neither place themselves nor stay above others;
     // XWayland lets them.
     gdk_set_allowed_backends("x11,*");
+    // GDK's OpenGL set-up loads the system's GL driver (tens of MiB resident,
+    // with the compiler some drivers link) into a process that mostly waits
+    // in the tray; the web views draw without it. A GDK_GL of the user's wins.
+    g_setenv("GDK_GL", "disable", FALSE);
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "%s: cannot open the display\n", identity::kProductName);
         return 1;
