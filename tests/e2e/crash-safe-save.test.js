@@ -7,7 +7,8 @@
 // Two kinds of write are cut: the repair a start-up saves at once (cheap to
 // repeat hundreds of times) and the saves and pictures a settings page sends
 // in a loop. Each test is bounded in count and in time (BLINKER_CRASH_SECONDS,
-// default 75, per test).
+// default 75, per test). A temporary file a kill leaves is gone after the
+// next start that gets that far.
 
 import assert from "node:assert/strict";
 import { existsSync, readdirSync, readFileSync, watch, writeFileSync } from "node:fs";
@@ -92,6 +93,11 @@ function strays(folder) {
   return readdirSync(folder).filter((n) => n !== "settings.json" && n !== "settings.json.bak");
 }
 
+/** Whether `folder` holds a stray that was not among `before`: a write the kill cut. */
+function cutMidWrite(folder, before) {
+  return strays(folder).some((n) => !before.includes(n));
+}
+
 describe("writes cut by SIGKILL", () => {
   let session;
   let folder;
@@ -112,29 +118,42 @@ describe("writes cut by SIGKILL", () => {
   test("a start-up repair: the legacy or the repaired document", async (t) => {
     const legacy = JSON.parse(readFileSync(file, "utf8"));
     legacy.theme = "pink";
-    legacy.reminders[0].crashTestPadding = "x".repeat(1000000);
+    // Enough to keep the write busy for a moment, little enough to read fast.
+    legacy.reminders[0].crashTestPadding = "x".repeat(100_000);
     const repaired = { ...legacy, theme: "strawberry" };
     const started = Date.now();
     const counts = {};
+    // How long a start takes to reach the write, from the rounds that wait for it.
+    let untilWrite = 1000;
     for (let round = 0; round < 300 && Date.now() - started < BUDGET_MS; round++) {
       writeFileSync(file, JSON.stringify(legacy, null, 2));
-      const before = strays(folder).length;
+      const before = strays(folder);
       const writing = whenWriting(folder, "settings.json", 10_000);
+      const launched = Date.now();
       const app = session.launch();
       // Every other round the kill follows the start of the write closely;
-      // the others fall anywhere in the start-up.
-      await (round % 2 === 0 ? writing.seen : sleep(Math.random() * 1500));
-      await sleep(Math.random() * 20);
+      // the others fall anywhere in the start-up up to a little past the write.
+      if (round % 2 === 0) {
+        await writing.seen;
+        untilWrite = Date.now() - launched;
+        await sleep(Math.random() * 5);
+      } else {
+        await sleep(Math.random() * untilWrite * 1.2);
+      }
       await killGroup(app);
       writing.close();
 
       const now = JSON.parse(readFileSync(file, "utf8"));
       assert.deepEqual(now, now.theme === "pink" ? legacy : repaired, `round ${round}`);
       tally(counts, now.theme === "pink" ? "legacy" : "repaired");
-      if (strays(folder).length > before) tally(counts, "cut mid-write");
+      if (cutMidWrite(folder, before)) tally(counts, "cut mid-write");
     }
     t.diagnostic(JSON.stringify({ ...counts, temporaries: strays(folder).length }));
     assert.ok((counts.legacy ?? 0) + (counts.repaired ?? 0) > 0);
+
+    // A start that gets through removes what the kills left.
+    await killGroup(await session.launchAndWait());
+    assert.deepEqual(strays(folder), []);
   });
 
   test("saves from a page: the old or a new document, pictures always whole", async (t) => {
@@ -144,7 +163,7 @@ describe("writes cut by SIGKILL", () => {
     for (let round = 0; round < 100 && Date.now() - started < BUDGET_MS; round++) {
       const app = await session.launchAndWait();
       const old = JSON.parse(readFileSync(file, "utf8"));
-      const before = strays(folder).length;
+      const before = strays(folder);
       // A second launch hands over to the running instance: its settings window opens.
       const second = session.launch();
       await second.exited;
@@ -165,7 +184,7 @@ describe("writes cut by SIGKILL", () => {
         assert.deepEqual(now, { ...base, theme: now.theme }, `round ${round}: a torn document`);
         tally(counts, "new");
       }
-      if (strays(folder).length > before) tally(counts, "cut mid-write");
+      if (cutMidWrite(folder, before)) tally(counts, "cut mid-write");
 
       for (const name of existsSync(pictures) ? readdirSync(pictures) : []) {
         const match = /^bg-([0-9a-f]+)\.png$/.exec(name);
