@@ -82,17 +82,30 @@ test("persist sends complete snapshots in call order and the last one is stored"
   assert.deepEqual(stored, repo.settings);
 });
 
-test("a failed save is dropped without an unhandled rejection", async () => {
+test("a failed save shows its reason once, until a save succeeds again", async () => {
   await repo.loadSettings();
   const saved = fake.commands.save_settings;
-  fake.commands.save_settings = () => Promise.reject("disk full");
+  const alerts = [];
+  const savedAlert = window.alert;
+  window.alert = (text) => alerts.push(text);
+  const settle = () => new Promise(setImmediate);
   try {
+    fake.commands.save_settings = () => Promise.reject("settings.json was not written: No space left on device");
     repo.persist();
-    // An unhandled rejection would fail this test file.
-    await new Promise(setImmediate);
-    assert.equal(fake.calls("save_settings").length, 1);
+    repo.persist();
+    await settle();
+    assert.deepEqual(alerts, ["settings.json was not written: No space left on device"]);
+    fake.commands.save_settings = saved;
+    repo.persist();
+    await settle();
+    fake.commands.save_settings = () => Promise.reject(new Error("read-only file system"));
+    repo.persist();
+    await settle();
+    assert.deepEqual(alerts.slice(1), ["read-only file system"]);
+    assert.equal(fake.calls("save_settings").length, 4);
   } finally {
     fake.commands.save_settings = saved;
+    window.alert = savedAlert;
   }
 });
 

@@ -34,13 +34,28 @@ export async function loadSettings() {
   return settings;
 }
 
+// Whether a failed save is on show. A save that fails (a full disk, a read-only folder) is
+// shown once; the next save that succeeds re-arms it, so a disk that stays full does not
+// answer every change with a box.
+let saveFailureShown = false;
+
 /**
  * Sends the whole current record to be stored. Not awaited by anyone: each call carries a
- * complete snapshot, so the latest call wins. A failed save is dropped silently.
+ * complete snapshot, so the latest call wins. A failed save shows the reason in a message box.
  */
 export function persist() {
-  invoke("save_settings", { settings }).catch(() => {});
+  invoke("save_settings", { settings }).then(
+    () => {
+      saveFailureShown = false;
+    },
+    (error) => {
+      if (saveFailureShown) return;
+      saveFailureShown = true;
+      window.alert(String(error?.message ?? error));
+    },
+  );
 }
+
 
 /**
  * The current appearance as a theme document: `_blinker`, `v`, then every THEME_FIELDS key
