@@ -3,10 +3,11 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
-find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 
 if(BLINKER_TESTS)
   find_package(GTest REQUIRED)
+  # An independent SHA-256 for checking the theme container's.
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 endif()
 if(BLINKER_BENCH)
   find_package(benchmark REQUIRED)
@@ -16,6 +17,7 @@ endif()
 # headers come in as system includes.
 pkg_check_modules(gtk3 REQUIRED IMPORTED_TARGET GLOBAL gtk+-3.0)
 pkg_check_modules(webkit2gtk REQUIRED IMPORTED_TARGET GLOBAL webkit2gtk-4.1)
+pkg_check_modules(glib REQUIRED IMPORTED_TARGET GLOBAL glib-2.0)
 pkg_check_modules(gio_unix REQUIRED IMPORTED_TARGET GLOBAL gio-unix-2.0)
 pkg_check_modules(dbusmenu_gtk3 REQUIRED IMPORTED_TARGET GLOBAL dbusmenu-gtk3-0.4)
 pkg_check_modules(brotlidec REQUIRED IMPORTED_TARGET GLOBAL libbrotlidec)

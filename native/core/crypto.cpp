@@ -1,10 +1,10 @@
 #include "core/crypto.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <glib.h>
+#include <sys/random.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 
@@ -47,42 +47,63 @@ constexpr Key theme_key = key_from_hex(BLINKER_THEME_KEY);
 
 using Digest = std::array<std::uint8_t, 32>;
 
-// One reusable SHA-256 context.
+// One reusable SHA-256 context. GLib's, which the process loads anyway: a
+// cryptography library of its own would stay resident all day for the rare
+// theme file.
 class Sha256 {
   public:
-    Sha256() : ctx_(EVP_MD_CTX_new()) {
+    Sha256& begin() {
+        ctx_.reset(g_checksum_new(G_CHECKSUM_SHA256));
         if (!ctx_)
             throw std::runtime_error("SHA-256 context unavailable");
-    }
-
-    Sha256& begin() {
-        check(EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr));
         return *this;
     }
 
     Sha256& add(std::span<const std::uint8_t> bytes) {
-        check(EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()));
+        g_checksum_update(ctx_.get(), bytes.data(), static_cast<gssize>(bytes.size()));
         return *this;
     }
 
     Digest finish() {
         Digest digest{};
-        unsigned int length = 0;
-        check(EVP_DigestFinal_ex(ctx_.get(), digest.data(), &length));
+        gsize length = digest.size();
+        g_checksum_get_digest(ctx_.get(), digest.data(), &length);
+        if (length != digest.size())
+            throw std::runtime_error("SHA-256 failed");
         return digest;
     }
 
   private:
-    static void check(int ok) {
-        if (ok != 1)
-            throw std::runtime_error("SHA-256 failed");
-    }
-
     struct Free {
-        void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+        void operator()(GChecksum* ctx) const { g_checksum_free(ctx); }
     };
-    std::unique_ptr<EVP_MD_CTX, Free> ctx_;
+    std::unique_ptr<GChecksum, Free> ctx_;
 };
+
+// Compares without an early exit, so the time taken tells nothing of where a
+// forged tag first differs.
+bool equal_in_constant_time(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    std::uint8_t difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        difference = static_cast<std::uint8_t>(difference | (a[i] ^ b[i]));
+    }
+    return a.size() == b.size() && difference == 0;
+}
+
+// Fills `bytes` from the kernel's random source; false if it cannot.
+bool random_bytes(std::span<std::uint8_t> bytes) {
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -113,7 +134,7 @@ void theme_xor(const ThemeNonce& nonce, std::span<std::uint8_t> buffer) {
 std::vector<std::uint8_t> theme_encrypt(std::string_view text) {
     ThemeNonce nonce{};
     ThemeNonce random{};
-    if (RAND_bytes(random.data(), static_cast<int>(random.size())) == 1) {
+    if (random_bytes(random)) {
         nonce = random;
     }
 
@@ -148,7 +169,7 @@ std::optional<std::string> theme_decrypt(std::span<const std::uint8_t> bytes) {
     const auto stored_tag = bytes.subspan(theme_magic.size() + nonce.size(), ThemeTag{}.size());
     const auto body = bytes.subspan(theme_header_size);
     const ThemeTag tag = theme_tag(nonce, body);
-    if (CRYPTO_memcmp(tag.data(), stored_tag.data(), tag.size()) != 0)
+    if (!equal_in_constant_time(tag, stored_tag))
         return std::nullopt;
 
     std::string text(body.begin(), body.end());

@@ -110,7 +110,7 @@ describe("the Debian package", { timeout: 45 * 60_000 }, () => {
     assert.match(await field("Maintainer"), /^[^<>]+ <[^<>@\s]+@[^<>@\s]+>$/);
     assert.match(await field("Description"), /^VELNO-Blinker - 알림 토스트 \(reminder toast\)\n .*tray/);
     const depends = (await field("Depends")).split(/,\s*/).map((d) => d.split(" ")[0]);
-    const linked = ["libgtk-3-0", "libwebkit2gtk-4.1-0", "libdbusmenu-gtk3-4", "libbrotli1", "libssl3", "libc6"];
+    const linked = ["libgtk-3-0", "libwebkit2gtk-4.1-0", "libdbusmenu-gtk3-4", "libbrotli1", "libglib2.0-0", "libc6"];
     for (const library of linked) {
       assert.ok(depends.includes(library), `Depends lacks ${library}: ${depends.join(", ")}`);
     }
