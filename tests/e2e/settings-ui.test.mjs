@@ -108,6 +108,13 @@ describe("the settings window by hand", () => {
     await shootSettings("settings-ko.png");
     await clickElement(session, "settings", "#add");
     await waitFor(() => present("settings", "#f-name"), "the editor of a new reminder");
+    // Every time field on show has room for its whole "HH:MM".
+    const timeFields = await page(
+      `return [...document.querySelectorAll("input.timein")].filter((i) => i.offsetParent !== null)
+         .map((i) => ({ value: i.value, clipped: i.scrollWidth > i.clientWidth }));`,
+    );
+    assert.ok(timeFields.length > 0, "no time field on show");
+    assert.deepEqual(timeFields.filter((f) => f.clipped), []);
 
     // Each step waits to see its effect, as a person does before the next one.
     const until = (body, what) => waitFor(() => page(`return ${body};`), what);
