@@ -52,10 +52,13 @@ using Digest = std::array<std::uint8_t, 32>;
 // theme file.
 class Sha256 {
   public:
-    Sha256& begin() {
-        ctx_.reset(g_checksum_new(G_CHECKSUM_SHA256));
+    Sha256() : ctx_(g_checksum_new(G_CHECKSUM_SHA256)) {
         if (!ctx_)
             throw std::runtime_error("SHA-256 context unavailable");
+    }
+
+    Sha256& begin() {
+        g_checksum_reset(ctx_.get());
         return *this;
     }
 
