@@ -50,9 +50,7 @@ describe("hostile input reaching the pages", () => {
   before(async () => {
     session = await startSession();
     app = await session.launchAndWait();
-    const second = session.launch();
-    assert.deepEqual(await second.exited, { code: 0, signal: null });
-    await waitFor(async () => (await session.window("settings"))?.visible, "the settings window");
+    await session.openSettingsBySecondLaunch();
     folder = join(session.home, "hostile");
     mkdirSync(folder);
     fontPath = join(folder, `evil") } ${RULE} @font-face { x: "{.ttf`);

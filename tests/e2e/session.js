@@ -193,6 +193,19 @@ export class Session {
     return app;
   }
 
+  /**
+   * Opens the settings window as a person without a tray icon does: a second launch, which
+   * hands over to the running instance and exits 0. Resolves once the window is visible.
+   */
+  async openSettingsBySecondLaunch() {
+    const second = this.launch();
+    const exit = await second.exited;
+    if (exit.code !== 0) {
+      throw new Error(`the second launch ended with ${JSON.stringify(exit)}:\n${second.output}`);
+    }
+    await waitFor(async () => (await this.window("settings"))?.visible, "the settings window");
+  }
+
   async gdbus(...args) {
     const { stdout } = await run("gdbus", args, { env: this.env });
     return stdout;

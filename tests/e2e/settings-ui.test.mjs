@@ -93,10 +93,7 @@ describe("the settings window by hand", () => {
   before(async () => {
     session = await startSession();
     await session.launchAndWait();
-    // A second launch opens the running instance's settings window.
-    const second = session.launch();
-    assert.deepEqual(await second.exited, { code: 0, signal: null });
-    await waitFor(async () => (await session.window("settings"))?.visible, "the settings window");
+    await session.openSettingsBySecondLaunch();
     await waitFor(() => present("settings", "#add"), "the reminder list");
   });
 

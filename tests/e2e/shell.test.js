@@ -17,10 +17,7 @@ describe("the desktop shell", () => {
   before(async () => {
     session = await startSession();
     app = await session.launchAndWait();
-    // A second launch hands over to the running instance, which opens its settings window.
-    const second = session.launch();
-    assert.deepEqual(await second.exited, { code: 0, signal: null });
-    await waitFor(async () => (await session.window("settings"))?.visible, "the settings window");
+    await session.openSettingsBySecondLaunch();
   });
 
   after(async () => {

@@ -112,9 +112,7 @@ describe("a flood on the single-instance socket", () => {
 
   test("a real launch in the middle of a flood is handed over and opens the settings window", async () => {
     const sockets = await flood(path);
-    const second = session.launch();
-    assert.deepEqual(await second.exited, { code: 0, signal: null });
-    await waitFor(async () => (await session.window("settings"))?.visible, "the settings window");
+    await session.openSettingsBySecondLaunch();
     assert.equal(await session.eval("settings", "return 6 * 7;"), 42);
     for (const socket of sockets) socket?.destroy();
   });

@@ -198,9 +198,7 @@ describe("the toast window", () => {
 
   test("a dimmed reminder's toast covers the whole screen", async () => {
     // Its preview, from the reminder editor in the settings window.
-    const second = session.launch();
-    assert.deepEqual(await second.exited, { code: 0, signal: null });
-    await waitFor(async () => (await session.window("settings"))?.visible, "the settings window");
+    await session.openSettingsBySecondLaunch();
     await waitFor(
       () => evalPage(session, "settings", `return document.querySelectorAll(".rmain").length === 2;`),
       "the reminder list",
