@@ -1,6 +1,7 @@
 #include "core/themes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "core/crypto.h"
@@ -28,24 +29,28 @@ int base64_value(char c) {
     return -1;
 }
 
-std::string image_extension(std::string_view header) {
-    if (header.find("gif") != std::string_view::npos) return "gif";
+// Theme pictures are named "bg-<fnv1a64 hex>.<extension>".
+constexpr std::string_view kImagePrefix = "bg-";
+constexpr std::array<std::string_view, 4> kImageExtensions = {"gif", "jpg", "webp", "png"};
+
+std::string_view image_extension(std::string_view header) {
+    if (header.find("gif") != std::string_view::npos) return kImageExtensions[0];
     if (header.find("jpeg") != std::string_view::npos || header.find("jpg") != std::string_view::npos)
-        return "jpg";
-    if (header.find("webp") != std::string_view::npos) return "webp";
-    return "png";
+        return kImageExtensions[1];
+    if (header.find("webp") != std::string_view::npos) return kImageExtensions[2];
+    return kImageExtensions[3];
 }
 
 fs::path images_folder(const fs::path& data_home) {
     return data_home / identity::kAppId / "theme-images";
 }
 
-// "bg-<fnv1a64 hex>.<extension>", as save_theme_image names its pictures.
+// Whether `name` is one save_theme_image gives its pictures.
 bool is_image_name(std::string_view name) {
-    if (!name.starts_with("bg-")) {
+    if (!name.starts_with(kImagePrefix)) {
         return false;
     }
-    name.remove_prefix(3);
+    name.remove_prefix(kImagePrefix.size());
     const std::size_t dot = name.find('.');
     if (dot == 0 || dot > 16 || dot == std::string_view::npos) {
         return false;
@@ -53,7 +58,8 @@ bool is_image_name(std::string_view name) {
     const std::string_view hex = name.substr(0, dot);
     const std::string_view extension = name.substr(dot + 1);
     return hex.find_first_not_of("0123456789abcdef") == std::string_view::npos &&
-           (extension == "png" || extension == "jpg" || extension == "gif" || extension == "webp");
+           std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) !=
+               kImageExtensions.end();
 }
 
 }  // namespace
@@ -135,7 +141,7 @@ std::optional<fs::path> save_theme_image(const fs::path& data_home, std::string_
     if (comma == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::string extension = image_extension(data_url.substr(0, comma));
+    const std::string_view extension = image_extension(data_url.substr(0, comma));
     std::optional<std::vector<std::uint8_t>> bytes = decode_base64(data_url.substr(comma + 1));
     if (!bytes || data_home.empty()) {
         return std::nullopt;
@@ -148,7 +154,8 @@ std::optional<fs::path> save_theme_image(const fs::path& data_home, std::string_
     }
     char hex[17];
     std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(fnv1a64(*bytes)));
-    const fs::path path = dir / ("bg-" + std::string(hex) + "." + extension);
+    const fs::path path =
+        dir / (std::string(kImagePrefix) + hex + "." + std::string(extension));
     std::string_view content(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (!files::create_new(path, content)) {
         return std::nullopt;
