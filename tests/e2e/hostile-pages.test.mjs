@@ -9,7 +9,7 @@
 
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { promisify } from "node:util";
@@ -44,8 +44,6 @@ describe("hostile input reaching the pages", () => {
   let folder;
   let fontPath;
 
-  const settingsFile = () =>
-    JSON.parse(readFileSync(join(session.configHome, "VELNO-Blinker", "settings.json"), "utf8"));
 
   before(async () => {
     session = await startSession();
@@ -104,8 +102,8 @@ describe("hostile input reaching the pages", () => {
     for (const [kind, file, doc] of themes) {
       await clickElement(session, "settings", "#s-import");
       await answerFileChooser(session, { path: file });
-      await waitFor(() => settingsFile().homeHeight === doc.homeHeight, `the ${kind} theme to be saved`);
-      const saved = settingsFile();
+      await waitFor(() => session.readSettings().homeHeight === doc.homeHeight, `the ${kind} theme to be saved`);
+      const saved = session.readSettings();
       // Taken as the values they are: text, stored unchanged.
       assert.deepEqual(
         [saved.customFonts, saved.bodyFont, saved.titleColor, saved.listFontColor],

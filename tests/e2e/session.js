@@ -168,6 +168,16 @@ export class Session {
     return this.env.XDG_DATA_HOME;
   }
 
+  /** The app's settings.json in this session. */
+  get settingsFile() {
+    return join(this.configHome, "VELNO-Blinker", "settings.json");
+  }
+
+  /** settings.json as the app last wrote it, parsed. */
+  readSettings() {
+    return JSON.parse(readFileSync(this.settingsFile, "utf8"));
+  }
+
   spawn(name, command, args = [], stdio = ["ignore", "pipe", "pipe"]) {
     const proc = spawn(command, args, { env: this.env, detached: true, stdio });
     const child = new Child(name, proc);

@@ -6,8 +6,6 @@
 // left along the way (scripts/screenshots.sh).
 
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
-import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import {
@@ -29,8 +27,6 @@ const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{1
 describe("the settings window by hand", () => {
   let session;
 
-  const settingsFile = () =>
-    JSON.parse(readFileSync(join(session.configHome, "VELNO-Blinker", "settings.json"), "utf8"));
   const page = (body) => evalPage(session, "settings", body);
   const present = (label, selector) =>
     evalPage(session, label, `return document.querySelector(${JSON.stringify(selector)}) !== null;`);
@@ -138,8 +134,8 @@ describe("the settings window by hand", () => {
     await shootSettings("editor-ko.png");
     await clickElement(session, "settings", "#f-save");
 
-    await waitFor(() => settingsFile().reminders.length === 4, "the new reminder in settings.json");
-    const added = settingsFile().reminders[3];
+    await waitFor(() => session.readSettings().reminders.length === 4, "the new reminder in settings.json");
+    const added = session.readSettings().reminders[3];
     assert.match(added.id, UUID);
     assert.deepEqual(
       [added.name, added.emoji, added.enabled, added.kind, added.times, added.weekdays, added.message, added.style],
@@ -151,9 +147,9 @@ describe("the settings window by hand", () => {
 
   test("a reminder's switch turns it off in settings.json without opening the editor", async () => {
     await clickElement(session, "settings", ".rrow .toggle", 1);
-    await waitFor(() => settingsFile().reminders[1].enabled === false, "the reminder switched off in settings.json");
+    await waitFor(() => session.readSettings().reminders[1].enabled === false, "the reminder switched off in settings.json");
     assert.deepEqual(
-      settingsFile().reminders.map((r) => r.enabled),
+      session.readSettings().reminders.map((r) => r.enabled),
       [true, false, true, true],
     );
     assert.deepEqual(
@@ -205,15 +201,15 @@ describe("the settings window by hand", () => {
     await clickAt(session, shown.x + 100, shown.y + 160);
     await waitFor(async () => !(await session.window("notify")).visible, "the preview to go");
     await clickElement(session, "settings", "#f-save");
-    await waitFor(() => settingsFile().reminders[0].posX === expected.posX, "the new place in settings.json");
-    assert.equal(settingsFile().reminders[0].posY, expected.posY);
+    await waitFor(() => session.readSettings().reminders[0].posX === expected.posX, "the new place in settings.json");
+    assert.equal(session.readSettings().reminders[0].posY, expected.posY);
   });
 
   test("switching the language to English re-renders the list in English", async () => {
     await openAppSettings();
     await shootSettings("app-settings-ko.png");
     await chooseFromSelect(session, "settings", "#s-lang", 1); // English, listed after Korean
-    await waitFor(() => settingsFile().language === "en", "language en in settings.json");
+    await waitFor(() => session.readSettings().language === "en", "language en in settings.json");
     await waitFor(async () => (await rowTexts()).at(-1) === "＋ Add reminder", "the list in English");
     assert.deepEqual((await rowTexts()).slice(0, 3), [
       "💧 물 마시기 every 50 min · 09:00~18:00 · Image ›",
@@ -234,7 +230,7 @@ describe("the settings window by hand", () => {
     const before = await card();
     await openAppSettings();
     await clickElement(session, "settings", '#s-theme .swatch[data-theme="black"]');
-    await waitFor(() => settingsFile().theme === "black", "theme black in settings.json");
+    await waitFor(() => session.readSettings().theme === "black", "theme black in settings.json");
     assert.notEqual(await card(), before);
     await clickElement(session, "settings", "#s-x");
     await shootViews("en-black");

@@ -2,7 +2,7 @@
 // navigation policy and the settings window's life, seen from outside.
 
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync } from "node:fs";
+import { mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
 
@@ -25,8 +25,7 @@ describe("the desktop shell", () => {
   });
 
   test("a page's invoke('get_settings') returns the settings document", async () => {
-    const file = join(session.configHome, "VELNO-Blinker", "settings.json");
-    const stored = JSON.parse(readFileSync(file, "utf8"));
+    const stored = session.readSettings();
     const returned = await session.eval(
       "settings",
       "return await window.__BLINKER__.invoke('get_settings');",

@@ -27,8 +27,6 @@ describe("theme export and import", () => {
     note: '테마 "따옴표" \\ 끝',
   });
 
-  const settingsFile = () =>
-    JSON.parse(readFileSync(join(session.configHome, "VELNO-Blinker", "settings.json"), "utf8"));
 
   // Starts a command in the settings page without waiting for it (it waits for
   // the chooser); `answer()` then resolves with its result.
@@ -113,8 +111,8 @@ describe("theme export and import", () => {
 
     await clickElement(session, "settings", "#s-import");
     await answerFileChooser(session, { path: join(folder, "my-theme.blinkS2") });
-    await waitFor(() => settingsFile().theme === "berry", "the imported theme to be saved");
-    const applied = settingsFile();
+    await waitFor(() => session.readSettings().theme === "berry", "the imported theme to be saved");
+    const applied = session.readSettings();
     assert.deepEqual([applied.titleColor, applied.listOpacity], ["#123456", 0.8]);
     assert.equal(
       await evalPage(session, "settings", `return document.querySelector("#s-theme .swatch.on").dataset.theme;`),

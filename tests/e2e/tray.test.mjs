@@ -10,7 +10,6 @@ import { after, describe, test } from "node:test";
 
 import { startSession, waitFor } from "./session.js";
 
-const settingsFile = (session) => join(session.configHome, "VELNO-Blinker", "settings.json");
 const autostartFile = (session) => join(session.configHome, "autostart", "com.velno-blinker.app.desktop");
 
 describe("start-up and the tray in Korean", () => {
@@ -22,7 +21,7 @@ describe("start-up and the tray in Korean", () => {
     session = await startSession();
     app = await session.launchAndWait();
     await session.trayItem();
-    assert.ok(existsSync(settingsFile(session)));
+    assert.ok(existsSync(session.settingsFile));
     assert.deepEqual(await session.windows(), []);
     assert.deepEqual(
       (await session.trayMenu()).map((i) => i.label),
@@ -42,7 +41,7 @@ describe("start-up and the tray in Korean", () => {
   });
 
   test("a save whose reminder lacks its kind is refused and the file stays as it was", async () => {
-    const before = readFileSync(settingsFile(session), "utf8");
+    const before = readFileSync(session.settingsFile, "utf8");
     const error = await session.eval(
       "settings",
       `try {
@@ -52,7 +51,7 @@ describe("start-up and the tray in Korean", () => {
     );
     assert.match(error, /save_settings/);
     assert.match(error, /kind/);
-    assert.equal(readFileSync(settingsFile(session), "utf8"), before);
+    assert.equal(readFileSync(session.settingsFile, "utf8"), before);
   });
 
   test("Quit ends the process with status 0 while the settings window is open", async () => {
@@ -70,7 +69,7 @@ describe("the stored language and login item at start", () => {
     const session = await startSession();
     sessions.push(session);
     mkdirSync(join(session.configHome, "VELNO-Blinker"), { recursive: true });
-    writeFileSync(settingsFile(session), JSON.stringify(settings));
+    writeFileSync(session.settingsFile, JSON.stringify(settings));
     mkdirSync(join(session.configHome, "autostart"), { recursive: true });
     writeFileSync(autostartFile(session), "[Desktop Entry]\nType=Application\nName=old\nExec=/nowhere\n");
     const app = await session.launchAndWait();

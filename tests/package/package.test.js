@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { execFile, execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { promisify } from "node:util";
 import { gunzipSync } from "node:zlib";
@@ -141,8 +141,8 @@ describe("the Debian package", { timeout: 45 * 60_000 }, () => {
     before(async () => {
       await apt("install", "--no-install-recommends", deb);
       session = await startSession();
-      settingsFile = join(session.configHome, "VELNO-Blinker", "settings.json");
-      mkdirSync(join(session.configHome, "VELNO-Blinker"));
+      settingsFile = session.settingsFile;
+      mkdirSync(dirname(settingsFile));
       writeFileSync(settingsFile, JSON.stringify({ language: "en", autostart: true }));
     });
 
