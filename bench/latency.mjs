@@ -25,7 +25,7 @@
 // dbus_call_ms        one gdbus call's round trip (process start included):
 //                     the click's own cost inside the toast figures
 import { copyFileSync, mkdirSync } from "node:fs";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { startSession, waitFor } from "../tests/e2e/session.js";
 import { armReveal, click, firstContentfulPaint, nextReveal, testItem, toastWindow } from "./toast.mjs";
 
@@ -115,9 +115,8 @@ async function measure() {
   const figures = [];
   const session = await startSession();
   try {
-    const config = join(session.configHome, "VELNO-Blinker");
-    mkdirSync(config, { recursive: true });
-    copyFileSync(join(import.meta.dirname, "settings.json"), join(config, "settings.json"));
+    mkdirSync(dirname(session.settingsFile), { recursive: true });
+    copyFileSync(join(import.meta.dirname, "settings.json"), session.settingsFile);
 
     figures.push(["tray_registered_ms", await launchToRegistered(session)]);
     const item = await testItem(session);
