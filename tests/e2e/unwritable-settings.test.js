@@ -113,11 +113,8 @@ describe("saves the file system refuses", () => {
         await withApp(configHome, async () => {
           if (what === "full") fillUp(join(mount.root, "filler"));
           const bytes = readFileSync(file);
-          assert.equal(
-            await save("melon"),
-            `command save_settings: settings.json was not written: ${reason}; ` +
-              "the change lasts until the app ends",
-          );
+          // The system's reason alone: the page words it in the UI language.
+          assert.equal(await save("melon"), reason);
           assert.deepEqual(readFileSync(file), bytes);
           assert.equal(
             await session.eval("settings", `return (await window.__BLINKER__.invoke("get_settings")).theme;`),

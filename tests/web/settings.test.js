@@ -13,6 +13,7 @@ const fake = installFakeShell({
   },
 });
 const repo = await import("../../web/state/settings.js");
+const { setLang } = await import("../../web/i18n/index.js");
 
 const sample = () => ({
   language: "en",
@@ -82,30 +83,39 @@ test("persist sends complete snapshots in call order and the last one is stored"
   assert.deepEqual(stored, repo.settings);
 });
 
-test("a failed save shows its reason once, until a save succeeds again", async () => {
+test("a failed save is told once in the UI language, with its reason, until a save succeeds", async () => {
   await repo.loadSettings();
   const saved = fake.commands.save_settings;
   const alerts = [];
   const savedAlert = window.alert;
   window.alert = (text) => alerts.push(text);
   const settle = () => new Promise(setImmediate);
+  const cases = [
+    // [UI language, what the native side rejects with, the message box text]
+    ["ko", "No space left on device",
+      "설정을 저장하지 못했습니다: No space left on device. 바꾼 내용은 앱을 끝낼 때까지만 유지됩니다."],
+    ["en", new Error("Read-only file system"),
+      "Settings could not be saved: Read-only file system. Your change lasts until the app quits."],
+  ];
   try {
-    fake.commands.save_settings = () => Promise.reject("settings.json was not written: No space left on device");
-    repo.persist();
-    repo.persist();
-    await settle();
-    assert.deepEqual(alerts, ["settings.json was not written: No space left on device"]);
-    fake.commands.save_settings = saved;
-    repo.persist();
-    await settle();
-    fake.commands.save_settings = () => Promise.reject(new Error("read-only file system"));
-    repo.persist();
-    await settle();
-    assert.deepEqual(alerts.slice(1), ["read-only file system"]);
-    assert.equal(fake.calls("save_settings").length, 4);
+    for (const [lang, reason, shown] of cases) {
+      setLang(lang);
+      alerts.length = 0;
+      fake.commands.save_settings = () => Promise.reject(reason);
+      repo.persist();
+      repo.persist();
+      await settle();
+      assert.deepEqual(alerts, [shown], lang);
+      // A save that succeeds re-arms the message for the next failure.
+      fake.commands.save_settings = saved;
+      repo.persist();
+      await settle();
+    }
+    assert.equal(fake.calls("save_settings").length, 6);
   } finally {
     fake.commands.save_settings = saved;
     window.alert = savedAlert;
+    setLang("ko");
   }
 });
 

@@ -2,6 +2,7 @@
 // Views change fields of `settings` in place and call persist() right after each change.
 
 import { invoke } from "../core/ipc.js";
+import { fmt } from "../i18n/index.js";
 
 /** The appearance keys that make up a theme document, in document order. */
 export const THEME_FIELDS = Object.freeze([
@@ -41,7 +42,8 @@ let saveFailureShown = false;
 
 /**
  * Sends the whole current record to be stored. Not awaited by anyone: each call carries a
- * complete snapshot, so the latest call wins. A failed save shows the reason in a message box.
+ * complete snapshot, so the latest call wins. A failed save is told in a message box in the
+ * UI language, with the reason the native side gives (the system's own words).
  */
 export function persist() {
   invoke("save_settings", { settings }).then(
@@ -51,7 +53,7 @@ export function persist() {
     (error) => {
       if (saveFailureShown) return;
       saveFailureShown = true;
-      window.alert(String(error?.message ?? error));
+      window.alert(fmt("saveFailed", error?.message ?? error));
     },
   );
 }
