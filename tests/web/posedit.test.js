@@ -332,6 +332,24 @@ test("double-click edits the pill text in place; Enter ends editing", async () =
   assert.equal((await finish()).message, "스트레칭");
 });
 
+test("line breaks typed in the pill are kept as \\n, in the message and on the pill", async () => {
+  const cases = [
+    // [what editing left in the text, the message]
+    ["Hello<br>World", "Hello\nWorld"],
+    ["Hello\nWorld<br>", "Hello\nWorld"],
+    ["<div>Hello</div><div><br></div><div>World</div>", "Hello\n\nWorld"],
+  ];
+  for (const [html, message] of cases) {
+    await open(SAMPLE);
+    const span = pill().querySelector("span");
+    pill().dispatchEvent(new window.MouseEvent("dblclick", { bubbles: true }));
+    span.innerHTML = html;
+    span.dispatchEvent(new window.KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    assert.deepEqual([span.childNodes.length, span.textContent], [1, message], html);
+    assert.equal((await finish()).message, message, html);
+  }
+});
+
 test("dim toggles the preview by rendering the page again", async () => {
   await open(SAMPLE);
   const dim = $("#pe-dim");

@@ -126,7 +126,7 @@ test("stylePill sets size, alignment, background and place from the payload", ()
     [{ msgScale: 2 }, { fontSize: "30px", padding: "10px 24px", borderRadius: "26px" }],
     [{ msgScale: 0 }, { fontSize: "15px" }],
     [{ msgScale: "2" }, { fontSize: "15px" }],
-    [{ textW: 150, textH: 60 }, { width: "150px", height: "60px", whiteSpace: "normal" }],
+    [{ textW: 150, textH: 60 }, { width: "150px", height: "60px", whiteSpace: "pre-wrap" }],
     [{ msgX: 0.25, msgY: 1 }, { left: "25%", top: "100%" }],
     [{ msgAlign: "tr" }, { justifyContent: "flex-start", alignItems: "flex-end", textAlign: "right" }],
     [{ msgAlign: "bl" }, { justifyContent: "flex-end", alignItems: "flex-start", textAlign: "left" }],
@@ -168,6 +168,7 @@ test("buildToast shows the message, else the name, escaped inside one span", () 
   const cases = [
     [{ message: "<b>물</b> & 'tea'", name: "n" }, "<b>물</b> & 'tea'"],
     [{ message: "", name: "스트레칭" }, "스트레칭"],
+    [{ message: "물\n마시기" }, "물\n마시기"],
     [{ name: "x", msgBg: "black" }, "x"],
   ];
   for (const [r, text] of cases) {

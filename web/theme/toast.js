@@ -168,7 +168,7 @@ export function stylePill(pill, r) {
 
   if (r.textW != null) {
     s.width = r.textW + "px";
-    s.whiteSpace = "normal";
+    s.whiteSpace = "pre-wrap";
     s.overflowWrap = "anywhere";
   }
   if (r.textH != null) s.height = r.textH + "px";

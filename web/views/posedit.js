@@ -4,6 +4,7 @@
 // application-wide event "posedit-done" and closes the window.
 
 import { esc } from "../core/dom.js";
+import { editableText } from "../core/editable-text.js";
 import { shell } from "../core/ipc.js";
 import { setLang, t } from "../i18n/index.js";
 import { loadSettings, settings } from "../state/settings.js";
@@ -181,7 +182,8 @@ function wirePill(pill, span) {
     if (!editing) return;
     editing = false;
     span.contentEditable = "false";
-    d.message = span.textContent.trim();
+    // Shift+Enter breaks the line: kept as "\n", as the editor's message field holds it.
+    d.message = editableText(span).trim();
     // The toast shows the name when the message is empty.
     span.textContent = d.message || d.name || "";
     layout();
