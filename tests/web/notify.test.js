@@ -126,6 +126,10 @@ test("durationSeconds decides when the toast hides itself", async () => {
     [null, null],
     ["", null],
     [-3, null],
+    // Beyond setTimeout's 2^31 - 1 ms: until clicked, not at once.
+    [2_147_483.647, 2_147_483_647],
+    [2_147_484, null],
+    ["1e12", null],
   ];
   for (const [durationSeconds, ms] of cases) {
     fake.clear();

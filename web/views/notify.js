@@ -18,6 +18,8 @@ const SAFETY_REVEAL_MS = 600;
 /** Late layout run that corrects a pill measured before its font arrived. */
 const LATE_LAYOUT_MS = 300;
 const DEFAULT_DURATION_S = 10;
+/** The longest delay setTimeout keeps; a longer one overflows and fires at once. */
+const MAX_TIMER_MS = 2 ** 31 - 1;
 
 let renderSeq = 0;
 let curRoot = null;
@@ -74,12 +76,16 @@ function parsePayload(payload) {
   return r && typeof r === "object" ? r : null;
 }
 
-/** Seconds until auto-dismiss: not a number gives 10; empty text and null give 0. */
+/**
+ * Seconds until auto-dismiss, 0 or less meaning "until clicked": not a number gives 10; empty
+ * text, null and a time beyond the timer's range give 0.
+ */
 function durationOf(r) {
   const v = r.durationSeconds;
   if (v === "" || v === null) return 0;
   const n = Number(v);
-  return Number.isFinite(n) ? n : DEFAULT_DURATION_S;
+  if (!Number.isFinite(n)) return DEFAULT_DURATION_S;
+  return n * 1000 > MAX_TIMER_MS ? 0 : n;
 }
 
 function renderNotif(r) {
