@@ -150,3 +150,13 @@ test("the toast page's classes keep the page transparent and the backdrop dim", 
     assert.equal(prop(selector, name), parsed.style.getPropertyValue(name), `${selector} ${name}`);
   }
 });
+
+test("the toast picture's shadow follows its outline, not its box", () => {
+  // A box-shadow would draw a rectangle around a cut-out picture's transparent corners.
+  const pictureRules = rules.filter((r) => r.selectorText?.includes(".toast-img"));
+  assert.ok(pictureRules.length > 0);
+  for (const rule of pictureRules) {
+    assert.equal(rule.style.getPropertyValue("box-shadow"), "", rule.selectorText);
+  }
+  assert.equal(prop(".toast-img", "filter"), "drop-shadow(0 6px 14px rgba(60, 40, 20, 0.28))");
+});
