@@ -1,6 +1,7 @@
 #include "core/files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,12 +9,17 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace files {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view kLettersAndDigits =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kRandomLength = 6;
 
 bool write_all(int fd, std::string_view bytes) {
     const char* data = bytes.data();
@@ -40,22 +46,50 @@ void sync_directory(const fs::path& dir) {
     }
 }
 
-constexpr std::string_view kTemporarySuffix = ".XXXXXX";
-
 std::error_code last_error() {
     return {errno, std::generic_category()};
 }
 
-// A flushed temporary file next to `path` holding `bytes`; empty on failure,
-// with the reason in `why`.
+std::string random_letters_and_digits() {
+    std::random_device source;
+    std::uniform_int_distribution<std::size_t> pick(0, kLettersAndDigits.size() - 1);
+    std::string out(kRandomLength, ' ');
+    for (char& c : out) {
+        c = kLettersAndDigits[pick(source)];
+    }
+    return out;
+}
+
+// Creates a temporary for `path` in its folder. Created with 0666 so the
+// umask decides a new file's mode, as it would for any program's new file.
+int create_temporary(const fs::path& path, std::string& name) {
+    const std::string prefix =
+        (path.parent_path() / temporary_prefix(path.filename().string())).string();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = prefix + random_letters_and_digits();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// A flushed temporary file next to `path` holding `bytes`, with the mode of
+// the file at `path` when there is one; empty on failure, with the reason in
+// `why`.
 std::string write_temporary(const fs::path& path, std::string_view bytes, std::error_code& why) {
-    std::string name = path.string() + std::string(kTemporarySuffix);
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    std::string name;
+    const int fd = create_temporary(path, name);
     if (fd < 0) {
         why = last_error();
         return {};
     }
-    bool ok = ::fchmod(fd, 0644) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
+    struct stat existing {};
+    const bool keep_mode = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    bool ok = (!keep_mode || ::fchmod(fd, existing.st_mode & 07777) == 0) &&
+              write_all(fd, bytes) && ::fsync(fd) == 0;
     if (!ok) {
         why = last_error();
     }
@@ -70,20 +104,60 @@ std::string write_temporary(const fs::path& path, std::string_view bytes, std::e
     return name;
 }
 
+bool no_hard_links(int error) {
+    return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// An empty file where `bytes` is not: the claim of an earlier place_without_link
+// cut short by the end of the process, not a file anyone wrote.
+bool is_leftover_claim(const fs::path& path, std::string_view bytes) {
+    struct stat st {};
+    return !bytes.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_size == 0;
+}
+
+// Moves `temporary` to `path` unless something exists there, where link()
+// is not available.
+bool place_without_link(const std::string& temporary, const fs::path& path,
+                        std::string_view bytes) {
+    const auto replace_claim = [&] {
+        return !is_leftover_claim(path, bytes) || ::rename(temporary.c_str(), path.c_str()) == 0;
+    };
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno == EEXIST) {
+        return replace_claim();
+    }
+    if (errno != EINVAL && !no_hard_links(errno)) {
+        return false;
+    }
+    // No rename that refuses to replace either: claim the name with an empty
+    // file, then rename the whole temporary over the claim.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return errno == EEXIST && replace_claim();
+    }
+    ::close(fd);
+    return ::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
 // The name a temporary of `file_name` stands for, or empty when `file_name`
-// is not of the form mkostemp makes from "<name>.XXXXXX".
+// is not temporary_prefix(name) followed by six letters or digits.
 std::string_view temporary_of(std::string_view file_name) {
-    const std::size_t random = kTemporarySuffix.size() - 1;
-    if (file_name.size() <= kTemporarySuffix.size() ||
-        file_name[file_name.size() - kTemporarySuffix.size()] != '.') {
+    constexpr std::string_view kHead = ".";
+    constexpr std::string_view kTail = ".tmp-";
+    if (!file_name.starts_with(kHead) ||
+        file_name.size() <= kHead.size() + kTail.size() + kRandomLength) {
         return {};
     }
-    const std::string_view tail = file_name.substr(file_name.size() - random);
-    const bool letters_or_digits = std::all_of(tail.begin(), tail.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    });
-    return letters_or_digits ? file_name.substr(0, file_name.size() - kTemporarySuffix.size())
-                             : std::string_view{};
+    const std::string_view random = file_name.substr(file_name.size() - kRandomLength);
+    const std::string_view rest = file_name.substr(0, file_name.size() - kRandomLength);
+    const bool letters_or_digits = random.find_first_not_of(kLettersAndDigits) == std::string_view::npos;
+    if (!letters_or_digits || !rest.ends_with(kTail)) {
+        return {};
+    }
+    return rest.substr(kHead.size(), rest.size() - kHead.size() - kTail.size());
 }
 
 }  // namespace
@@ -97,6 +171,38 @@ std::optional<std::string> read(const fs::path& path) {
     if (in.bad()) {
         return std::nullopt;
     }
+    return text;
+}
+
+std::optional<std::string> read_regular(const fs::path& path, std::size_t max_bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    std::optional<std::string> text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uintmax_t>(st.st_size) <= max_bytes) {
+        // The size is read again as the bytes come: the file may grow.
+        std::string bytes;
+        char buffer[64 * 1024];
+        bool ok = true;
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0 || bytes.size() + static_cast<std::size_t>(n) > max_bytes) {
+                ok = n == 0;
+                break;
+            }
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (ok) {
+            text = std::move(bytes);
+        }
+    }
+    ::close(fd);
     return text;
 }
 
@@ -125,11 +231,18 @@ bool create_new(const fs::path& path, std::string_view bytes) {
     }
     // link() never replaces: whoever created the name first wins.
     bool ok = ::link(temporary.c_str(), path.c_str()) == 0 || errno == EEXIST;
+    if (!ok && no_hard_links(errno)) {
+        ok = place_without_link(temporary, path, bytes);
+    }
     ::unlink(temporary.c_str());
     if (ok) {
         sync_directory(path.parent_path());
     }
     return ok;
+}
+
+std::string temporary_prefix(std::string_view name) {
+    return "." + std::string(name) + ".tmp-";
 }
 
 void remove_temporaries(const fs::path& dir, const std::function<bool(std::string_view)>& owns) {

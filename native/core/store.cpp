@@ -41,6 +41,14 @@ bool repair(models::Settings& s) {
     return changed;
 }
 
+// A settings file kept as a symlink (dotfile managers) stays one: the new
+// document replaces its target.
+fs::path written_path(const fs::path& path) {
+    std::error_code ec;
+    fs::path target = fs::is_symlink(path, ec) ? fs::canonical(path, ec) : path;
+    return ec ? path : target;
+}
+
 }  // namespace
 
 fs::path settings_file(const fs::path& config_base) {
@@ -80,8 +88,16 @@ models::Settings load(const fs::path& config_base) {
 }
 
 void remove_leftovers(const fs::path& config_base) {
-    files::remove_temporaries(settings_file(config_base).parent_path(),
+    const fs::path path = settings_file(config_base);
+    files::remove_temporaries(path.parent_path(),
                               [](std::string_view name) { return name == kFile; });
+    const fs::path target = written_path(path);
+    if (target != path) {
+        const std::string target_name = target.filename().string();
+        files::remove_temporaries(target.parent_path(), [&](std::string_view name) {
+            return name == target_name;
+        });
+    }
 }
 
 std::error_code save(const fs::path& config_base, const models::Settings& settings) {
@@ -92,12 +108,8 @@ std::error_code save(const fs::path& config_base, const models::Settings& settin
     } catch (const nlohmann::json::exception&) {
         return std::make_error_code(std::errc::illegal_byte_sequence);
     }
-    // A settings file kept as a symlink (dotfile managers) stays one: the
-    // new document replaces its target.
-    std::error_code ec;
-    fs::path target = fs::is_symlink(path, ec) ? fs::canonical(path, ec) : path;
     std::error_code why;
-    files::replace(ec ? path : target, text, &why);
+    files::replace(written_path(path), text, &why);
     return why;
 }
 

@@ -60,14 +60,14 @@ async function killGroup(app) {
 }
 
 /**
- * Resolves once a temporary file of `name` (name + "." + six characters, as
- * the application writes before it renames) appears in `folder`, or after
+ * Resolves once a temporary file of `name` ("." + name + ".tmp-" + six
+ * characters, as the application writes before it renames) appears in `folder`, or after
  * `fallbackMs` if none does. Call `close()` when done.
  */
 function whenWriting(folder, name, fallbackMs) {
   let watcher;
   let timer;
-  const pattern = new RegExp(`^${name.replace(".", "\\.")}\\.[A-Za-z0-9]{6}$`);
+  const pattern = new RegExp(`^\\.${name.replace(".", "\\.")}\\.tmp-[A-Za-z0-9]{6}$`);
   const seen = new Promise((resolveSeen) => {
     watcher = watch(folder, (_event, file) => {
       if (file && pattern.test(file)) resolveSeen();

@@ -15,7 +15,10 @@ struct AppTest : ::testing::Test {
     }
 
     bool setup() {
-        return app::setup(shell, running, [this](AppHandle&) { ++scheduler_starts; });
+        return app::setup(shell, running, [this](AppHandle&) {
+            ++scheduler_starts;
+            return nullptr;
+        });
     }
 
     TempDir dir;
@@ -46,7 +49,7 @@ TEST_F(AppTest, EveryStartMakesTheLoginItemFollowTheStoredFlag) {
         store::save(shell.config, s);
         shell.login_item_calls.clear();
         app::Running fresh;
-        ASSERT_TRUE(app::setup(shell, fresh, [](AppHandle&) {}));
+        ASSERT_TRUE(app::setup(shell, fresh, [](AppHandle&) { return nullptr; }));
         EXPECT_EQ(shell.login_item_calls, std::vector<bool>{autostart});
         EXPECT_EQ(shell.tray->options.tooltip, "BLINKER health reminder");
     }
@@ -85,26 +88,32 @@ TEST_F(AppTest, StartUpRemovesOnlyTheTemporariesOurOwnWritesLeft) {
         bool removed;
     };
     const Case cases[] = {
-        {settings / "settings.json.Ab12Cz", Case::file, true},
-        {settings / "settings.json.000000", Case::file, true},
+        {settings / ".settings.json.tmp-Ab12Cz", Case::file, true},
+        {settings / ".settings.json.tmp-000000", Case::file, true},
+        // What a person names a copy of their settings is theirs.
         {settings / "settings.json.bak", Case::file, false},
-        {settings / "settings.json.Ab12C", Case::file, false},
-        {settings / "settings.json.Ab12C-", Case::file, false},
-        {settings / "settings.json.Ab12Cz.Xy34Wv", Case::file, false},
-        {settings / "notes.json.Ab12Cz", Case::file, false},
-        {settings / "settings.json.LnK111", Case::link, false},
-        {settings / "settings.json.Dir111", Case::folder, false},
-        {images / "bg-1f.png.Ab12Cz", Case::file, true},
-        {images / "bg-0123456789abcdef.webp.xY9zZ0", Case::file, true},
-        {images / "bg-9.jpg.aaaaaa", Case::file, true},
-        {images / "bg-9.gif.AAAAAA", Case::file, true},
+        {settings / "settings.json.backup", Case::file, false},
+        {settings / "settings.json.old123", Case::file, false},
+        {settings / "settings.json.Ab12Cz", Case::file, false},
+        {settings / ".settings.json.tmp-Ab12C", Case::file, false},
+        {settings / ".settings.json.tmp-Ab12C-", Case::file, false},
+        {settings / ".settings.json.tmp-Ab12Cz7", Case::file, false},
+        {settings / "settings.json.tmp-Ab12Cz", Case::file, false},
+        {settings / ".notes.json.tmp-Ab12Cz", Case::file, false},
+        {settings / ".settings.json.tmp-LnK111", Case::link, false},
+        {settings / ".settings.json.tmp-Dir111", Case::folder, false},
+        {images / ".bg-1f.png.tmp-Ab12Cz", Case::file, true},
+        {images / ".bg-0123456789abcdef.webp.tmp-xY9zZ0", Case::file, true},
+        {images / ".bg-9.jpg.tmp-aaaaaa", Case::file, true},
+        {images / ".bg-9.gif.tmp-AAAAAA", Case::file, true},
         {images / "bg-1f.png", Case::file, false},
-        {images / "bg-1F.png.Ab12Cz", Case::file, false},
-        {images / "bg-1f.bmp.Ab12Cz", Case::file, false},
-        {images / "bg-.png.Ab12Cz", Case::file, false},
-        {images / "bg-10123456789abcdef.png.Ab12Cz", Case::file, false},
-        {images / "settings.json.Ab12Cz", Case::file, false},
-        {images / "bg-2f.png.LnK111", Case::link, false},
+        {images / "bg-1f.png.Ab12Cz", Case::file, false},
+        {images / ".bg-1F.png.tmp-Ab12Cz", Case::file, false},
+        {images / ".bg-1f.bmp.tmp-Ab12Cz", Case::file, false},
+        {images / ".bg-.png.tmp-Ab12Cz", Case::file, false},
+        {images / ".bg-10123456789abcdef.png.tmp-Ab12Cz", Case::file, false},
+        {images / ".settings.json.tmp-Ab12Cz", Case::file, false},
+        {images / ".bg-2f.png.tmp-LnK111", Case::link, false},
     };
     for (const Case& c : cases) {
         std::filesystem::create_directories(c.path.parent_path());
@@ -124,4 +133,30 @@ TEST_F(AppTest, StartUpRemovesOnlyTheTemporariesOurOwnWritesLeft) {
             << c.path.filename();
     }
     EXPECT_EQ(read_text(outside), "not ours");
+}
+
+TEST_F(AppTest, StartUpRemovesTheTemporariesBesideTheTargetOfALinkedSettingsFile) {
+    const auto settings = dir.path() / "config" / "VELNO-Blinker";
+    const auto dotfiles = dir.path() / "dotfiles";
+    std::filesystem::create_directories(settings);
+    write_text(dotfiles / "blinker.json", "{}");
+    std::filesystem::create_symlink(dotfiles / "blinker.json", settings / "settings.json");
+    write_text(dotfiles / ".blinker.json.tmp-Ab12Cz", "partly written");
+    write_text(dotfiles / ".other.json.tmp-Ab12Cz", "someone else's");
+    write_text(dotfiles / "blinker.json.old123", "a copy");
+
+    ASSERT_TRUE(setup());
+    EXPECT_FALSE(std::filesystem::exists(dotfiles / ".blinker.json.tmp-Ab12Cz"));
+    EXPECT_TRUE(std::filesystem::exists(dotfiles / ".other.json.tmp-Ab12Cz"));
+    EXPECT_TRUE(std::filesystem::exists(dotfiles / "blinker.json.old123"));
+    EXPECT_TRUE(std::filesystem::is_symlink(settings / "settings.json"));
+}
+
+TEST_F(AppTest, TeardownWritesTheSettingsStillQueued) {
+    ASSERT_TRUE(setup());
+    models::Settings changed = running.state->settings();
+    changed.theme = "melon";
+    running.settings_writer->save(shell.config, changed, [](std::error_code) {});
+    app::teardown(running);
+    EXPECT_EQ(store::load(shell.config).theme, "melon");
 }

@@ -99,6 +99,10 @@ bool write_autostart(const std::filesystem::path& config_home, const AutostartEn
     // Sessions skip the entry once the program is gone (uninstalled).
     text += "TryExec=" + escape_value(executable) + "\n";
     text += "X-GNOME-Autostart-enabled=true\n";
+    // Every settings save applies the entry; an unchanged one is not written.
+    if (files::read(target) == text) {
+        return true;
+    }
     return files::replace(target, text);
 }
 

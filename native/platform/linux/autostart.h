@@ -24,7 +24,8 @@ std::filesystem::path autostart_path(const std::filesystem::path& config_home,
 // text that is not UTF-8).
 std::optional<std::string> quote_exec_argument(std::string_view argument);
 
-// Writes the entry atomically (a temporary file renamed over it). False when
+// Writes the entry atomically (a temporary file renamed over it), unless the
+// file already holds exactly this entry; an existing file keeps its mode. False when
 // the executable path is relative, contains "=" or cannot be quoted, or the
 // file cannot be written; an existing entry is then left as it was.
 bool write_autostart(const std::filesystem::path& config_home, const AutostartEntry& entry);
