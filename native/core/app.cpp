@@ -9,8 +9,7 @@
 
 namespace app {
 
-bool setup(platform::Shell& shell, Running& running,
-           const std::function<void(AppHandle&)>& start_scheduler) {
+bool setup(platform::Shell& shell, Running& running, const SchedulerStart& start_scheduler) {
     const std::filesystem::path config_home = shell.config_home();
     store::remove_leftovers(config_home);
     themes::remove_image_leftovers(shell.data_home());
@@ -19,8 +18,9 @@ bool setup(platform::Shell& shell, Running& running,
     commands::apply_autostart(shell, settings.autostart);
 
     running.state = std::make_unique<AppState>(std::move(settings));
-    running.handle = std::make_unique<AppHandle>(
-        AppHandle{shell, *running.state, config_home, shell.data_home()});
+    running.settings_writer = std::make_unique<store::Writer>();
+    running.handle = std::make_unique<AppHandle>(AppHandle{
+        shell, *running.state, *running.settings_writer, config_home, shell.data_home()});
     AppHandle& app = *running.handle;
     AppState& state = *running.state;
     shell.set_exit_filter([&state] { return state.quitting.load(); });
@@ -32,14 +32,23 @@ bool setup(platform::Shell& shell, Running& running,
     if (!running.tray) {
         return false;
     }
-    start_scheduler(app);
+    running.scheduler = start_scheduler(app);
     return true;
 }
 
-void start_scheduler(AppHandle& app) {
-    scheduler::start(app.state, [&app](const models::Reminder& reminder) {
+std::unique_ptr<scheduler::Loop> start_scheduler(AppHandle& app) {
+    return scheduler::start(app.state, [&app](const models::Reminder& reminder) {
         notify::show_notification(app, reminder);
     });
+}
+
+void teardown(Running& running) {
+    if (running.scheduler) {
+        running.scheduler->stop();
+    }
+    if (running.settings_writer) {
+        running.settings_writer->flush();
+    }
 }
 
 }  // namespace app

@@ -5,24 +5,34 @@
 #include <memory>
 
 #include "core/handle.h"
+#include "core/scheduler.h"
+#include "core/settings_writer.h"
 
 namespace app {
 
-// What the set-up step creates; it lives until the process ends.
+// What the set-up step creates. Members end in reverse order: the scheduler
+// stops before anything it reaches goes.
 struct Running {
     std::unique_ptr<AppState> state;
+    std::unique_ptr<store::Writer> settings_writer;
     std::unique_ptr<AppHandle> handle;
     std::unique_ptr<platform::Tray> tray;
+    std::unique_ptr<scheduler::Loop> scheduler;
 };
+
+using SchedulerStart = std::function<std::unique_ptr<scheduler::Loop>(AppHandle&)>;
 
 // The set-up step, on the main thread before any window exists: load the
 // settings, apply the login item, create the state, build the tray, then
 // `start_scheduler`. False (and no scheduler) when the tray cannot be built.
-bool setup(platform::Shell& shell, Running& running,
-           const std::function<void(AppHandle&)>& start_scheduler);
+bool setup(platform::Shell& shell, Running& running, const SchedulerStart& start_scheduler);
 
 // Starts the scheduler thread, its due reminders going to the toast window.
-void start_scheduler(AppHandle& app);
+std::unique_ptr<scheduler::Loop> start_scheduler(AppHandle& app);
+
+// After the event loop, while the shell still exists: stops the scheduler
+// and writes the settings still queued. Main thread.
+void teardown(Running& running);
 
 // Builds and runs the application; returns the process's exit status.
 int run();

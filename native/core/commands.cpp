@@ -124,16 +124,17 @@ void save_settings(AppHandle& app, Args& args, const ReplyPtr& reply) {
         return reply->reject(args.error());
     }
     app.state.replace_settings(*settings);
-    const std::error_code unsaved = store::save(app.config_home, *settings);
     apply_autostart(app.shell, settings->autostart);
     app.state.with_sched([](SchedState& sched) { sched.next_due.clear(); });
-    if (unsaved) {
-        // The running app follows the change the page already shows; only
-        // the file keeps the previous document.
-        return reply->reject("command save_settings: settings.json was not written: " +
-                             unsaved.message() + "; the change lasts until the app ends");
-    }
-    reply->resolve("null");
+    // The running app follows the change the page already shows even when
+    // the file cannot take it; the page tells the user why.
+    app.settings_writer.save(app.config_home, std::move(*settings),
+                             [reply](std::error_code unsaved) {
+                                 if (unsaved) {
+                                     return reply->reject(unsaved.message());
+                                 }
+                                 reply->resolve("null");
+                             });
 }
 
 void set_paused(AppHandle& app, Args& args, const ReplyPtr& reply) {

@@ -11,7 +11,11 @@ namespace commands {
 // Runs the command `name` with the JSON argument object `args` and answers
 // through `reply`. An unknown name, a missing or ill-typed argument, or
 // arguments too large for the command or nested too deep reject with a text
-// naming the command (and the argument) and run nothing. Main thread only.
+// naming the command (and the argument) and run nothing. A save_settings
+// whose file could not be written rejects with the system's reason alone
+// ("No space left on device"), once the writer thread has tried; the other
+// commands answer before they return or from their dialog's answer. Main
+// thread only.
 void dispatch(AppHandle& app, const std::string& name, const std::string& args,
               const std::shared_ptr<platform::Reply>& reply);
 

@@ -3,12 +3,14 @@
 
 #include <filesystem>
 
+#include "core/settings_writer.h"
 #include "core/state.h"
 #include "platform/shell.h"
 
 struct AppHandle {
     platform::Shell& shell;
     AppState& state;
+    store::Writer& settings_writer;
     std::filesystem::path config_home;  // holds the settings folder
     std::filesystem::path data_home;    // holds the application data folder
 };

@@ -42,12 +42,12 @@ int run() {
                    stderr);
         return 101;
     }
-    // Lives until the process ends and is never destroyed: the detached
-    // scheduler thread keeps references into it, and exit must not free
-    // state under it.
+    // Never destroyed: teardown ends its threads while the shell still
+    // exists, and nothing after it needs the rest.
     static Running& running = *new Running;
     platform::AppHooks hooks;
     hooks.setup = [](platform::Shell& shell) { return setup(shell, running, start_scheduler); };
+    hooks.teardown = [] { teardown(running); };
     hooks.on_second_launch = [] {
         if (running.handle) {
             windows::show_settings_async(*running.handle);

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "core/identity.h"
+
 namespace scheduler {
 namespace {
 
@@ -218,13 +220,57 @@ void tick(AppState& state, const LocalTime& now, const ToastSink& sink) {
     }
 }
 
-void start(AppState& state, ToastSink sink) {
-    std::thread([&state, sink = std::move(sink)] {
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::seconds(15));
-            tick(state, local_now(), sink);
+Loop::Loop(AppState& state, ToastSink sink, Timing timing)
+    : state_(state), sink_(std::move(sink)), timing_(std::move(timing)), thread_([this] { run(); }) {}
+
+Loop::~Loop() { stop(); }
+
+void Loop::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+std::chrono::system_clock::time_point next_check(std::chrono::system_clock::time_point now,
+                                                 std::chrono::milliseconds period) {
+    const auto since_epoch =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
+    return std::chrono::system_clock::time_point((since_epoch / period + 1) * period);
+}
+
+void Loop::run() {
+    const auto period = std::max(timing_.period, std::chrono::milliseconds(1));
+    bool failing = false;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        const auto next = next_check(std::chrono::system_clock::now(), period);
+        // An absolute wall-clock deadline: a clock set forward or a resume
+        // from suspend wakes the thread at once instead of a period later.
+        if (wake_.wait_until(lock, next, [this] { return stopping_; })) {
+            return;
         }
-    }).detach();
+        lock.unlock();
+        try {
+            tick(state_, timing_.clock(), sink_);
+            failing = false;
+        } catch (const std::exception& error) {
+            if (!failing) {
+                std::fprintf(stderr, "%s: a reminder check failed (%s); checks go on\n",
+                             identity::kPackageName, error.what());
+            }
+            failing = true;
+        }
+        lock.lock();
+    }
+}
+
+std::unique_ptr<Loop> start(AppState& state, ToastSink sink, Timing timing) {
+    return std::make_unique<Loop>(state, std::move(sink), std::move(timing));
 }
 
 }  // namespace scheduler

@@ -2,10 +2,15 @@
 // which reminders are due and hands them to a toast sink.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "core/models.h"
@@ -41,8 +46,47 @@ using ToastSink = std::function<void(const models::Reminder&)>;
 // Thread-safe.
 void tick(AppState& state, const LocalTime& now, const ToastSink& sink);
 
-// Starts the detached scheduler thread: forever, sleep 15 seconds, then
-// tick at the current local time. `state` must live until the process ends.
-void start(AppState& state, ToastSink sink);
+// When the scheduler thread checks, and what time it reads.
+struct Timing {
+    // Checks fall on the multiples of `period` of the wall clock (with 15 s:
+    // at :00, :15, :30 and :45 of every minute), so a fixed time fires at
+    // the start of its minute.
+    std::chrono::milliseconds period{15'000};
+    std::function<LocalTime()> clock = local_now;
+};
+
+// The first multiple of `period` since the epoch after `now`.
+std::chrono::system_clock::time_point next_check(std::chrono::system_clock::time_point now,
+                                                 std::chrono::milliseconds period);
+
+// The scheduler thread. A check that throws is reported once on stderr (until
+// a check succeeds again) and the next check runs.
+class Loop {
+public:
+    Loop(AppState& state, ToastSink sink, Timing timing);
+    // Stops the thread as stop() does.
+    ~Loop();
+    Loop(const Loop&) = delete;
+    Loop& operator=(const Loop&) = delete;
+
+    // Wakes the thread and waits for it to end; the sink is not called once
+    // this returns. Not from the sink itself.
+    void stop();
+
+private:
+    void run();
+
+    AppState& state_;
+    ToastSink sink_;
+    Timing timing_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// Starts the scheduler thread, ticking at the current local time at each
+// check. `state` must outlive the loop.
+std::unique_ptr<Loop> start(AppState& state, ToastSink sink, Timing timing = {});
 
 }  // namespace scheduler

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <thread>
 
 #include "core/crypto.h"
 #include "core/files.h"
@@ -193,10 +194,12 @@ void export_theme(AppHandle& app, const std::string& content, std::shared_ptr<pl
                             if (!chosen) {
                                 return reply->resolve("false");
                             }
-                            std::vector<std::uint8_t> sealed = crypto::theme_encrypt(content);
-                            std::string_view bytes(reinterpret_cast<const char*>(sealed.data()),
-                                                   sealed.size());
-                            reply->resolve(files::replace(*chosen, bytes) ? "true" : "false");
+                            std::thread([reply, content, path = with_theme_extension(*chosen)] {
+                                std::vector<std::uint8_t> sealed = crypto::theme_encrypt(content);
+                                std::string_view bytes(reinterpret_cast<const char*>(sealed.data()),
+                                                       sealed.size());
+                                reply->resolve(files::replace(path, bytes) ? "true" : "false");
+                            }).detach();
                         });
 }
 
@@ -205,12 +208,23 @@ void import_theme(AppHandle& app, std::shared_ptr<platform::Reply> reply) {
         if (!chosen) {
             return reply->resolve(ImportResult::just("cancelled").to_json());
         }
-        std::optional<std::string> bytes = files::read(*chosen);
-        if (!bytes) {
-            return reply->resolve(ImportResult::just("invalid").to_json());
-        }
-        reply->resolve(classify_theme_file(as_bytes(*bytes)).to_json());
+        std::thread([reply, path = *chosen] {
+            std::optional<std::string> bytes = files::read_regular(path, kMaxThemeFileBytes);
+            if (!bytes) {
+                return reply->resolve(ImportResult::just("invalid").to_json());
+            }
+            reply->resolve(classify_theme_file(as_bytes(*bytes)).to_json());
+        }).detach();
     });
+}
+
+fs::path with_theme_extension(const fs::path& chosen) {
+    if (chosen.has_extension()) {
+        return chosen;
+    }
+    fs::path path = chosen;
+    path += "." + kThemeFilter.extensions.front();
+    return path;
 }
 
 }  // namespace themes

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/crypto.h"
 #include "core/handle.h"
 
 namespace themes {
@@ -47,12 +48,22 @@ void remove_image_leftovers(const std::filesystem::path& data_home);
 // The dialog filter for pick_file's `kind` (exact match), if any.
 std::optional<platform::FileFilter> pick_filter(std::string_view kind);
 
-// The dialog commands. Each answers `reply` when the dialog has been answered
-// (on the main thread), never blocking the caller. Main thread only.
+// The largest theme file import_theme reads: the largest document
+// export_theme takes (16 MiB) in its container. Anything larger, and anything
+// that is not a regular file (a FIFO, a device), imports as "invalid".
+inline constexpr std::size_t kMaxThemeFileBytes = 16 * 1024 * 1024 + crypto::theme_header_size;
+
+// The dialog commands. Each answers `reply` once the dialog has been
+// answered, never blocking the caller; the theme file is read or written on
+// a thread of its own, which answers. Main thread only.
 void pick_file(AppHandle& app, const std::string& kind, std::shared_ptr<platform::Reply> reply);
 void export_theme(AppHandle& app, const std::string& content,
                   std::shared_ptr<platform::Reply> reply);
 void import_theme(AppHandle& app, std::shared_ptr<platform::Reply> reply);
+
+// The path export_theme writes for a chosen one: ".blinkS2" added to a name
+// without an extension, so the import dialog's filter shows the file.
+std::filesystem::path with_theme_extension(const std::filesystem::path& chosen);
 
 // A path as a JSON string; bytes that are not UTF-8 become U+FFFD.
 std::string path_json(const std::filesystem::path& path);

@@ -157,6 +157,9 @@ struct AppHooks {
     std::function<bool(Shell&)> setup;
     // A second launch of the application was handed to this instance; main thread.
     std::function<void()> on_second_launch;
+    // Runs once on the main thread after the event loop has ended, while the
+    // shell still exists, when `setup` had succeeded.
+    std::function<void()> teardown;
 };
 
 // The backend's entry. If another instance of this user runs, tells it and

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto reply = std::make_shared<RecordingReply>();
     commands::dispatch(f.app, name, args, reply);
-    FUZZ_CHECK(reply->answers == 1);
+    FUZZ_CHECK(reply->wait() && reply->answers == 1);
 
     if (!reply->error.empty()) {
         FUZZ_CHECK(reply->error.starts_with("command " + name + ": ") ||

@@ -8,7 +8,7 @@
 struct AppFixture {
     explicit AppFixture(models::Settings settings = models::Settings::make_default())
         : state(std::move(settings)),
-          app{shell, state, dir.path() / "config", dir.path() / "data"} {
+          app{shell, state, settings_writer, dir.path() / "config", dir.path() / "data"} {
         shell.config = app.config_home;
         shell.data = app.data_home;
     }
@@ -16,5 +16,6 @@ struct AppFixture {
     TempDir dir;
     FakeShell shell;
     AppState state;
+    store::Writer settings_writer;
     AppHandle app;
 };

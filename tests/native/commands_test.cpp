@@ -16,6 +16,7 @@ struct CommandsTest : ::testing::Test {
     RecordingReply call(const std::string& name, const std::string& args = "{}") {
         auto reply = std::make_shared<RecordingReply>();
         commands::dispatch(f.app, name, args, reply);
+        EXPECT_TRUE(reply->wait()) << name;
         EXPECT_EQ(reply->answers, 1) << name;
         return *reply;
     }
@@ -139,9 +140,7 @@ TEST_F(CommandsTest, SavesOntoAFullDiskOrIntoAReadOnlyFolderAreRefusedAndKeepThe
         ASSERT_EQ(file_before, models::settings_to_file_text(old));
 
         const RecordingReply refused = call("save_settings", settings_arg(changed));
-        EXPECT_EQ(refused.error,
-                  std::string("command save_settings: settings.json was not written: ") +
-                      fault.reason + "; the change lasts until the app ends");
+        EXPECT_EQ(refused.error, fault.reason);
         EXPECT_EQ(read_text(file), file_before);
         EXPECT_EQ(names_in(file.parent_path()), std::vector<std::string>{"settings.json"});
         // The app answers on, with the change it could not store.

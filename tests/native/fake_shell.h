@@ -3,6 +3,8 @@
 // script.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
@@ -75,21 +77,48 @@ public:
     std::map<std::string, std::string> labels;
 };
 
+// Records the answer of one command; answers may come from another thread.
 class RecordingReply : public platform::Reply {
 public:
+    RecordingReply() = default;
+    RecordingReply(const RecordingReply& other) {
+        std::lock_guard lock(other.mutex_);
+        answers = other.answers;
+        result = other.result;
+        error = other.error;
+    }
+
     void resolve(std::string json) override {
-        ++answers;
-        result = std::move(json);
+        settle([&] { result = std::move(json); });
     }
     void reject(std::string message) override {
-        ++answers;
-        error = std::move(message);
+        settle([&] { error = std::move(message); });
     }
     bool resolved() const { return answers == 1 && error.empty(); }
+
+    // Waits for the first answer; false when none came within ten seconds.
+    bool wait() {
+        std::unique_lock lock(mutex_);
+        return answered_.wait_for(lock, std::chrono::seconds(10), [this] { return answers > 0; });
+    }
 
     int answers = 0;
     std::string result;
     std::string error;
+
+private:
+    template <typename Record>
+    void settle(Record record) {
+        {
+            std::lock_guard lock(mutex_);
+            ++answers;
+            record();
+        }
+        answered_.notify_all();
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable answered_;
 };
 
 class FakeShell : public platform::Shell {

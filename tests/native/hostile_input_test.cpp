@@ -135,6 +135,7 @@ struct HostileInput : ::testing::Test {
     RecordingReply call(const std::string& name, const std::string& args) {
         auto reply = std::make_shared<RecordingReply>();
         commands::dispatch(f.app, name, args, reply);
+        reply->wait();
         return *reply;
     }
 

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -635,3 +641,91 @@ TEST_F(Scheduler, IntervalsCountRealSecondsAcrossDaylightSaving) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clock that moves on a minute at every reading, from a working day's 10:00.
+std::function<scheduler::LocalTime()> minute_per_check() {
+    auto minutes = std::make_shared<std::atomic<Int>>(0);
+    return [minutes] {
+        return scheduler::local_time_at(utc(2026, 12, 14, 10, 0, 0) + 60 * (*minutes)++);
+    };
+}
+
+// Waits up to ten seconds for `done`.
+template <typename Done>
+bool eventually(Done done) {
+    for (int i = 0; i < 1000 && !done(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+}  // namespace
+
+TEST_F(Scheduler, StopEndsTheLoopAndNoToastFollowsIt) {
+    // The toast sink reaches a shell that ends right after stop(), as at Quit.
+    for (int round = 0; round < 50; ++round) {
+        AppState state(settings_with({interval(1, "00:00", "23:59")}));
+        std::atomic<int> toasts{0};
+        std::atomic<bool> stopped{false};
+        std::atomic<int> after_stop{0};
+        auto shell_alive = std::make_unique<int>(1);
+        auto loop = scheduler::start(
+            state,
+            [&](const models::Reminder&) {
+                after_stop += stopped ? 1 : 0;
+                toasts += *shell_alive;
+            },
+            {std::chrono::milliseconds(1), minute_per_check()});
+        ASSERT_TRUE(eventually([&] { return toasts > 0; }));
+        loop->stop();
+        stopped = true;
+        shell_alive.reset();
+        loop.reset();
+        EXPECT_EQ(after_stop, 0) << "round " << round;
+    }
+}
+
+TEST_F(Scheduler, AFailingCheckIsReportedOnceAndTheNextChecksRun) {
+    AppState state(settings_with({interval(1, "00:00", "23:59")}));
+    auto working = minute_per_check();
+    auto readings = std::make_shared<std::atomic<int>>(0);
+    std::atomic<int> toasts{0};
+    ::testing::internal::CaptureStderr();
+    auto loop = scheduler::start(
+        state, [&](const models::Reminder&) { ++toasts; },
+        {std::chrono::milliseconds(1), [working, readings] {
+             if ((*readings)++ < 5) {
+                 return scheduler::local_time_at(std::numeric_limits<Int>::max());
+             }
+             return working();
+         }});
+    const bool fired = eventually([&] { return toasts > 0; });
+    loop->stop();
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(report,
+              "velno-blinker: a reminder check failed (time outside the local calendar); checks go "
+              "on\n");
+}
+
+TEST(SchedulerLoop, ChecksFallOnTheQuarterMinutesOfTheWallClock) {
+    using std::chrono::milliseconds;
+    const auto at = [](Int ms) { return std::chrono::system_clock::time_point(milliseconds(ms)); };
+    const Int minute = utc(2026, 12, 14, 10, 0, 0) * 1000;
+    struct Case {
+        Int now;
+        Int next;
+    };
+    const Case cases[] = {
+        {minute, minute + 15'000},  // on a boundary: the next one, not this one again
+        {minute + 1, minute + 15'000},
+        {minute + 14'999, minute + 15'000},
+        {minute + 44'000, minute + 45'000},
+        {minute + 59'999, minute + 60'000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scheduler::next_check(at(c.now), milliseconds(15'000)), at(c.next)) << c.now;
+    }
+}

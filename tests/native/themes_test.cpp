@@ -1,6 +1,7 @@
 #include "core/themes.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app_fixture.h"
 #include "core/commands.h"
@@ -14,6 +15,7 @@ struct ThemesTest : ::testing::Test {
     RecordingReply call(const std::string& name, const std::string& args = "{}") {
         auto reply = std::make_shared<RecordingReply>();
         commands::dispatch(f.app, name, args, reply);
+        EXPECT_TRUE(reply->wait()) << name;
         EXPECT_EQ(reply->answers, 1) << name;
         return *reply;
     }
@@ -70,6 +72,40 @@ TEST_F(ThemesTest, ExportSealsTheTextAndImportGivesItBackByteForByte) {
     std::string altered = read_text(target);
     altered[20] ^= 0x01;
     EXPECT_EQ(import_file(altered).result, R"({"kind":"invalid"})");
+}
+
+TEST_F(ThemesTest, ExportAddsTheThemeExtensionToABareNameOnly) {
+    struct Case {
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"mytheme", "mytheme.blinkS2"},
+        {"summer.blinkS2", "summer.blinkS2"},
+        {"summer.theme", "summer.theme"},
+    };
+    for (const Case& c : cases) {
+        f.shell.dialog_answers.push_back(f.dir.path() / c.typed);
+        EXPECT_EQ(call("export_theme", R"({"content":"{}"})").result, "true");
+        EXPECT_TRUE(fs::exists(f.dir.path() / c.written)) << c.typed;
+    }
+    EXPECT_FALSE(fs::exists(f.dir.path() / "mytheme"));
+}
+
+TEST_F(ThemesTest, ImportRefusesWhatIsNotARegularFileOfAThemesSize) {
+    ASSERT_EQ(::mkfifo((f.dir.path() / "fifo.blinkS2").c_str(), 0600), 0);
+    const fs::path huge = f.dir.path() / "huge.blinkS2";
+    write_text(huge, "{}");
+    fs::resize_file(huge, themes::kMaxThemeFileBytes + 1);  // sparse: no disk used
+    const fs::path largest = f.dir.path() / "largest.blinkS2";
+    write_text(largest, std::string(themes::kMaxThemeFileBytes, ' '));
+    for (const fs::path& refused : {f.dir.path() / "fifo.blinkS2", fs::path("/dev/zero"), huge,
+                                    f.dir.path()}) {
+        f.shell.dialog_answers.push_back(refused);
+        EXPECT_EQ(call("import_theme").result, R"({"kind":"invalid"})") << refused;
+    }
+    f.shell.dialog_answers.push_back(largest);
+    EXPECT_EQ(call("import_theme").result.substr(0, 16), R"({"kind":"plain",)");
 }
 
 TEST_F(ThemesTest, ExportCancelledWritesNothing) {

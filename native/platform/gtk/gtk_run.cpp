@@ -80,11 +80,13 @@ int run(const AppHooks& hooks) {
 #ifdef BLINKER_TEST_HOOKS
     gtk::TestHook test_hook(shell);
 #endif
+    bool set_up = false;
     const int status = shell.run([&] {
         if (hooks.setup && !hooks.setup(shell)) {
             std::fprintf(stderr, "%s: start-up failed\n", identity::kProductName);
             return false;
         }
+        set_up = true;
         if (instance) {
             instance->listen([&hooks] {
                 if (hooks.on_second_launch) {
@@ -94,6 +96,9 @@ int run(const AppHooks& hooks) {
         }
         return true;
     });
+    if (set_up && hooks.teardown) {
+        hooks.teardown();
+    }
     return status;
 }
 
