@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,13 +12,12 @@
 
 namespace files {
 
-// The whole file; nullopt when it does not exist or cannot be read.
-std::optional<std::string> read(const std::filesystem::path& path);
-
 // The whole of a regular file of at most `max_bytes`. Anything else (a FIFO,
 // a device, a folder, a larger file, a missing or unreadable one) gives
 // nullopt without blocking: opening a FIFO waits for no writer.
-std::optional<std::string> read_regular(const std::filesystem::path& path, std::size_t max_bytes);
+std::optional<std::string> read_regular(
+    const std::filesystem::path& path,
+    std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
 
 // Writes `bytes` under a temporary name in the same folder, flushes it to
 // disk and renames it over `path`, so a crash leaves the old or the new file.

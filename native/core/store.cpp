@@ -67,7 +67,7 @@ models::Settings load(const fs::path& config_base) {
         save(config_base, defaults);
         return defaults;
     }
-    std::optional<std::string> text = files::read(path);
+    std::optional<std::string> text = files::read_regular(path);
     if (!text) {
         // Present but unreadable (permissions, I/O error): keep it untouched
         // and run on the defaults.

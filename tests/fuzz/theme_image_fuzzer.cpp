@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string extension = name.substr(name.rfind('.') + 1);
     FUZZ_CHECK(extension == "png" || extension == "gif" || extension == "jpg" ||
                extension == "webp");
-    const auto content = files::read(*stored);
+    const auto content = files::read_regular(*stored);
     FUZZ_CHECK(content && *content == std::string(decoded->begin(), decoded->end()));
 
     std::error_code ec;

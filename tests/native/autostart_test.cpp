@@ -133,6 +133,27 @@ TEST(Autostart, EntryIsReplacedAtomically) {
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
+TEST(Autostart, AnUnchangedEntryIsNotRewrittenAndAChangedOneKeepsItsMode) {
+    TempDir config;
+    const auto file = platform::xdg::autostart_path(config.path(), kAppId);
+    const auto inode = [&] {
+        struct stat info {};
+        EXPECT_EQ(::stat(file.c_str(), &info), 0);
+        return info.st_ino;
+    };
+    ASSERT_TRUE(platform::xdg::write_autostart(config.path(), entry_for("/usr/bin/blinker")));
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    const auto first = inode();
+    ASSERT_TRUE(platform::xdg::write_autostart(config.path(), entry_for("/usr/bin/blinker")));
+    EXPECT_EQ(inode(), first);
+
+    ASSERT_TRUE(platform::xdg::write_autostart(config.path(), entry_for("/opt/blinker")));
+    EXPECT_NE(inode(), first);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
 TEST(Autostart, RefusedWritesLeaveNothingBehind) {
     TempDir dir;
     const auto config = dir.path() / "config";

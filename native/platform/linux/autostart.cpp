@@ -100,7 +100,7 @@ bool write_autostart(const std::filesystem::path& config_home, const AutostartEn
     text += "TryExec=" + escape_value(executable) + "\n";
     text += "X-GNOME-Autostart-enabled=true\n";
     // Every settings save applies the entry; an unchanged one is not written.
-    if (files::read(target) == text) {
+    if (files::read_regular(target) == text) {
         return true;
     }
     return files::replace(target, text);
