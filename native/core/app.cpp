@@ -37,9 +37,12 @@ bool setup(platform::Shell& shell, Running& running, const SchedulerStart& start
 }
 
 std::unique_ptr<scheduler::Loop> start_scheduler(AppHandle& app) {
-    return scheduler::start(app.state, [&app](const models::Reminder& reminder) {
-        notify::show_notification(app, reminder);
-    });
+    return scheduler::start(
+        app.state,
+        [&app](const models::Reminder& reminder) { notify::show_notification(app, reminder); },
+        [&app](const scheduler::Status& status) {
+            app.shell.post([&app, held = status.holds_toasts()] { notify::hold_toasts(app, held); });
+        });
 }
 
 void teardown(Running& running) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/notify.h"
+#include "core/scheduler.h"
 #include "core/store.h"
 #include "core/themes.h"
 #include "core/windows.h"
@@ -123,9 +124,10 @@ void save_settings(AppHandle& app, Args& args, const ReplyPtr& reply) {
     if (!settings) {
         return reply->reject(args.error());
     }
+    const models::Settings before = app.state.settings();
     app.state.replace_settings(*settings);
     apply_autostart(app.shell, settings->autostart);
-    app.state.with_sched([](SchedState& sched) { sched.next_due.clear(); });
+    scheduler::settings_changed(app.state, before, *settings);
     // The running app follows the change the page already shows even when
     // the file cannot take it; the page tells the user why.
     app.settings_writer.save(app.config_home, std::move(*settings),
@@ -142,7 +144,11 @@ void set_paused(AppHandle& app, Args& args, const ReplyPtr& reply) {
     if (!paused) {
         return reply->reject(args.error());
     }
-    app.state.paused.store(*paused);
+    if (*paused) {
+        scheduler::pause(app.state, 0);
+    } else if (app.state.paused.load()) {
+        scheduler::resume(app.state);
+    }
     reply->resolve("null");
 }
 
@@ -160,8 +166,41 @@ void preview_reminder(AppHandle& app, Args& args, const ReplyPtr& reply) {
     if (!reminder) {
         return reply->reject(args.error());
     }
-    notify::show_notification(app, *reminder);
+    // A preview is of the editor's copy, not a stored reminder: no id, so
+    // the toast offers no snooze.
+    reminder->id.clear();
+    notify::show_requested(app, *reminder);
     reply->resolve("null");
+}
+
+void toast_done(AppHandle& app, Args&, const ReplyPtr& reply) {
+    notify::toast_left(app);
+    reply->resolve("null");
+}
+
+constexpr std::int64_t kSnoozeSeconds = 10 * 60;
+
+void snooze_reminder(AppHandle& app, Args& args, const ReplyPtr& reply) {
+    std::optional<std::string> id = args.string("id");
+    if (!id) {
+        return reply->reject(args.error());
+    }
+    scheduler::snooze(app.state, *id, scheduler::local_now().unix_seconds + kSnoozeSeconds);
+    reply->resolve("null");
+}
+
+void get_schedule(AppHandle& app, Args&, const ReplyPtr& reply) {
+    const models::Settings settings = app.state.settings();
+    const scheduler::LocalTime now = scheduler::local_now();
+    nlohmann::ordered_json next = nlohmann::ordered_json::object();
+    for (const auto& [id, at] : app.state.with_sched([&](SchedState& s) {
+             return scheduler::next_times(settings, s, now);
+         })) {
+        next[id] = at;
+    }
+    const nlohmann::ordered_json schedule{{"paused", app.state.paused.load()},
+                                          {"next", std::move(next)}};
+    reply->resolve(schedule.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 void open_pos_editor(AppHandle& app, Args& args, const ReplyPtr& reply) {
@@ -222,6 +261,9 @@ const Command kCommands[] = {
     {"get_paused", get_paused, "", 1 * kMiB},
     {"open_settings", open_settings, "", 1 * kMiB},
     {"preview_reminder", preview_reminder, "reminder", 1 * kMiB},
+    {"toast_done", toast_done, "", 1 * kMiB},
+    {"snooze_reminder", snooze_reminder, "id", 1 * kMiB},
+    {"get_schedule", get_schedule, "", 1 * kMiB},
     {"open_pos_editor", open_pos_editor, "reminder or area", 1 * kMiB},
     {"save_theme_image", save_theme_image, "dataUrl", 16 * kMiB},
     {"pick_file", pick_file, "kind", 1 * kMiB},

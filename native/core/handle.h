@@ -5,6 +5,7 @@
 
 #include "core/settings_writer.h"
 #include "core/state.h"
+#include "core/toast_queue.h"
 #include "platform/shell.h"
 
 struct AppHandle {
@@ -13,4 +14,5 @@ struct AppHandle {
     store::Writer& settings_writer;
     std::filesystem::path config_home;  // holds the settings folder
     std::filesystem::path data_home;    // holds the application data folder
+    notify::ToastQueue toasts{};        // main thread only
 };

@@ -478,6 +478,7 @@ Parsed<Settings> settings_from_json(const JsonDocument& doc, const std::string& 
     r.read("autostart", s.autostart);
     r.read("idlePause", s.idle_pause);
     r.read("idleMinutes", s.idle_minutes);
+    r.read("holdWhenBusy", s.hold_when_busy);
     if (const Json* defaults = r.find("toastDefaults")) {
         s.toast_defaults = *defaults;
     }
@@ -553,6 +554,7 @@ OrderedJson settings_to_json(const Settings& s) {
     o["autostart"] = s.autostart;
     o["idlePause"] = s.idle_pause;
     o["idleMinutes"] = s.idle_minutes;
+    o["holdWhenBusy"] = s.hold_when_busy;
     o["toastDefaults"] = OrderedJson(s.toast_defaults);
     o["reminders"] = std::move(reminders);
     return o;

@@ -74,6 +74,7 @@ struct Settings {
     bool autostart = false;
     bool idle_pause = true;
     std::int64_t idle_minutes = 5;
+    bool hold_when_busy = true;  // toasts wait out full screen and do-not-disturb
     Json toast_defaults;  // null unless a theme supplied a layout
     std::vector<Reminder> reminders;
 

@@ -10,11 +10,31 @@ std::string toast_payload(const models::Reminder& reminder) {
     }
 }
 
-void show_notification(AppHandle& app, const models::Reminder& reminder) {
-    app.shell.post([&app, reminder] { render_notification(app, reminder); });
+namespace {
+
+// Puts `reminder` on show; a toast whose window cannot be made counts as
+// having left, so the queue moves on.
+void show(AppHandle& app, std::optional<models::Reminder> reminder) {
+    while (reminder && !render_notification(app, *reminder)) {
+        reminder = app.toasts.left();
+    }
 }
 
-void render_notification(AppHandle& app, const models::Reminder& reminder) {
+}  // namespace
+
+void show_notification(AppHandle& app, const models::Reminder& reminder) {
+    app.shell.post([&app, reminder] { show(app, app.toasts.due(reminder)); });
+}
+
+void show_requested(AppHandle& app, const models::Reminder& reminder) {
+    app.shell.post([&app, reminder] { show(app, app.toasts.asked(reminder)); });
+}
+
+void toast_left(AppHandle& app) { show(app, app.toasts.left()); }
+
+void hold_toasts(AppHandle& app, bool held) { show(app, app.toasts.hold(held)); }
+
+bool render_notification(AppHandle& app, const models::Reminder& reminder) {
     const std::string payload = toast_payload(reminder);
     const bool image = reminder.style == "image";
     const int width = image ? 340 : 520;
@@ -39,17 +59,18 @@ void render_notification(AppHandle& app, const models::Reminder& reminder) {
         options.init_script = "window.__PAYLOAD__ = " + payload + ";";
         window = app.shell.create_window(options);
         if (window == nullptr) {
-            return;
+            return false;
         }
         window->set_always_on_top(true);
         position_notify(app, *window, full, width, height);
         window->show();
-        return;
+        return true;
     }
     app.shell.emit("notify-payload", nlohmann::json(payload).dump());
     position_notify(app, *window, full, width, height);
     window->set_always_on_top(true);
     window->show();
+    return true;
 }
 
 void position_notify(AppHandle& app, platform::Window& window, bool full, int width, int height) {

@@ -11,13 +11,25 @@ namespace notify {
 // cannot be serialised.
 std::string toast_payload(const models::Reminder& reminder);
 
-// Queues render_notification with a copy of `reminder` and returns at once;
-// no window work happens inside the call, even on the main thread.
-// Thread-safe.
+// A reminder came due: its toast joins the queue (app.toasts) and shows when
+// its turn comes. Returns at once; no window work happens inside the call,
+// even on the main thread. Thread-safe.
 void show_notification(AppHandle& app, const models::Reminder& reminder);
 
-// Creates or reuses the toast window for `reminder`. Main thread only.
-void render_notification(AppHandle& app, const models::Reminder& reminder);
+// The user asked to see `reminder` (the Test item, a preview): it replaces
+// what is on show. Returns at once, as show_notification. Thread-safe.
+void show_requested(AppHandle& app, const models::Reminder& reminder);
+
+// The toast page says its toast has left the screen; the next waiting one
+// shows. Main thread only.
+void toast_left(AppHandle& app);
+
+// Holds due toasts in the queue, or lets them show. Main thread only.
+void hold_toasts(AppHandle& app, bool held);
+
+// Creates or reuses the toast window for `reminder`. False when the window
+// cannot be created. Main thread only.
+bool render_notification(AppHandle& app, const models::Reminder& reminder);
 
 // Full mode covers the primary monitor (logical pixels); otherwise the window
 // gets width x height and its page places it. Main thread only.

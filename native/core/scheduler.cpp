@@ -143,6 +143,200 @@ void interval_rule(AppState& state, const Clock& clock, const models::Reminder& 
     state.with_sched([&](SchedState& s) { s.next_due.insert_or_assign(reminder.id, next); });
 }
 
+
+// Whether the user counts as away, and whether toasts wait, under `settings`.
+struct Attention {
+    bool away = false;
+    bool busy = false;
+};
+
+Attention attention(const models::Settings& settings, const platform::Presence& presence) {
+    const Int idle_limit_ms = saturating_mul(std::max<Int>(settings.idle_minutes, 1), 60'000);
+    const bool idle = presence.idle && presence.idle->count() >= idle_limit_ms;
+    return {
+        .away = settings.idle_pause && (idle || presence.locked),
+        .busy = settings.hold_when_busy && (presence.fullscreen || presence.do_not_disturb),
+    };
+}
+
+const models::Reminder* find_enabled(const std::vector<models::Reminder>& reminders,
+                                     const std::string& id) {
+    for (const models::Reminder& r : reminders) {
+        if (r.id == id && r.enabled)
+            return &r;
+    }
+    return nullptr;
+}
+
+// Day rollover: the keys of the day being left stay, so a clock set back
+// across midnight, or a change of zone, returning to that day does not fire
+// its times a second time.
+void enter_day(SchedState& s, const std::string& day) {
+    if (s.day_key == day)
+        return;
+    const std::string left = "|" + s.day_key;
+    const std::string entered = "|" + day;
+    std::erase_if(s.fired, [&](const std::string& key) {
+        return !key.ends_with(left) && !key.ends_with(entered);
+    });
+    s.day_key = day;
+}
+
+// Seconds from `at` until the window of `reminder` next opens: 0 inside it.
+Int until_window(const models::Reminder& reminder, const LocalTime& now, Int at) {
+    const auto from = parse_hhmm(reminder.start_time);
+    const auto to = parse_hhmm(reminder.end_time);
+    if (!from || !to)
+        return 0;
+    const Int day = 86'400;
+    const Int second_of_day = ((now.seconds_of_day + (at - now.unix_seconds)) % day + day) % day;
+    if (in_window(reminder, second_of_day / 60))
+        return 0;
+    const Int start = saturating_add(saturating_mul(from->first, 60), from->second);
+    if (start < 0 || start >= 24 * 60)
+        return kIntMax;  // a window that never opens
+    return ((start * 60 - second_of_day) % day + day) % day;
+}
+
+std::optional<Int> next_interval(const models::Reminder& reminder, const SchedState& sched,
+                                 const LocalTime& now) {
+    const Int length = saturating_mul(std::max<Int>(reminder.interval_minutes, 1), 60);
+    const auto due = sched.next_due.find(reminder.id);
+    Int at = 0;
+    if (due != sched.next_due.end()) {
+        at = std::max(due->second, now.unix_seconds);
+    } else {
+        const Int opens = until_window(reminder, now, now.unix_seconds);
+        if (opens == kIntMax)
+            return std::nullopt;
+        at = saturating_add(saturating_add(now.unix_seconds, opens), length);
+    }
+    // Due outside its window: it starts afresh when the window next opens.
+    const Int reopens = until_window(reminder, now, at);
+    if (reopens == kIntMax)
+        return std::nullopt;
+    if (reopens > 0)
+        at = saturating_add(saturating_add(at, reopens), length);
+    return at == kIntMax ? std::nullopt : std::optional<Int>(at);
+}
+
+std::optional<Int> next_fixed(const models::Reminder& reminder, const SchedState& sched,
+                              const LocalTime& now) {
+    if (std::find(sched.held_for_return.begin(), sched.held_for_return.end(), reminder.id) !=
+        sched.held_for_return.end())
+        return now.unix_seconds;
+    const std::string today = day_key(now);
+    const Int midnight = now.unix_seconds - now.seconds_of_day;
+    std::optional<Int> soonest;
+    for (Int days = 0; days <= 7; ++days) {
+        const Int weekday = (now.weekday + days) % 7;
+        const auto& allowed = reminder.weekdays;
+        if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), weekday) == allowed.end())
+            continue;
+        for (const std::string& time : reminder.times) {
+            const auto hm = parse_hhmm(time);
+            if (!hm || hm->first < 0 || hm->first > 23 || hm->second < 0 || hm->second > 59)
+                continue;
+            Int at = midnight + days * 86'400 + hm->first * 3600 + hm->second * 60;
+            if (days == 0) {
+                // This minute still fires at the next check unless it has.
+                if (at + 60 <= now.unix_seconds ||
+                    sched.fired.contains(reminder.id + "|" + time + "|" + today))
+                    continue;
+                at = std::max(at, now.unix_seconds);
+            }
+            soonest = soonest ? std::min(*soonest, at) : at;
+        }
+        if (soonest)
+            return soonest;
+    }
+    return soonest;
+}
+
+std::optional<Upcoming> soonest(const models::Settings& settings, const SchedState& sched,
+                                const LocalTime& now) {
+    std::optional<Upcoming> first;
+    for (const auto& [id, at] : next_times(settings, sched, now)) {
+        if (!first || at < first->at) {
+            const models::Reminder* r = find_enabled(settings.reminders, id);
+            first = Upcoming{id, r ? r->name : "", at};
+        }
+    }
+    return first;
+}
+
+Clock clock_at(const LocalTime& now) {
+    const Int secs = now.seconds_of_day;
+    return Clock{
+        .now_ts = now.unix_seconds,
+        .hour = secs / 3600,
+        .minute = (secs / 60) % 60,
+        .now_min = (secs / 3600) * 60 + (secs / 60) % 60,
+        .weekday = now.weekday,
+        .day_key = day_key(now),
+    };
+}
+
+// Paused, or whatever a timed pause that has ended leaves.
+bool still_paused(AppState& state, Int now) {
+    if (!state.paused.load())
+        return false;
+    const Int until = state.paused_until.load();
+    if (until == 0 || now < until)
+        return true;
+    resume(state);
+    return false;
+}
+
+// While away: interval countdowns wait for the return, and fixed times that
+// come due are held for it.
+void hold_for_return(AppState& state, const Clock& clock,
+                     const std::vector<models::Reminder>& reminders) {
+    for (const models::Reminder& reminder : reminders) {
+        if (!reminder.enabled)
+            continue;
+        if (reminder.kind != "daily") {
+            state.with_sched([&](SchedState& s) { s.next_due.erase(reminder.id); });
+            continue;
+        }
+        fixed_time_rule(state, clock, reminder, [&](const models::Reminder& due) {
+            state.with_sched([&](SchedState& s) {
+                if (s.held_day_key != clock.day_key)
+                    s.held_for_return.clear();
+                s.held_day_key = clock.day_key;
+                if (std::find(s.held_for_return.begin(), s.held_for_return.end(), due.id) ==
+                    s.held_for_return.end())
+                    s.held_for_return.push_back(due.id);
+            });
+        });
+    }
+}
+
+// Back at work: what was held for the return (the same day only) and the
+// snoozes whose time has come.
+void fire_returns(AppState& state, const Clock& clock,
+                  const std::vector<models::Reminder>& reminders, const ToastSink& sink) {
+    std::vector<std::string> due = state.with_sched([&](SchedState& s) {
+        std::vector<std::string> ids;
+        if (s.held_day_key == clock.day_key)
+            ids = s.held_for_return;
+        s.held_for_return.clear();
+        for (auto it = s.snoozed.begin(); it != s.snoozed.end();) {
+            if (it->second <= clock.now_ts) {
+                ids.push_back(it->first);
+                it = s.snoozed.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return ids;
+    });
+    for (const std::string& id : due) {
+        if (const models::Reminder* reminder = find_enabled(reminders, id))
+            sink(*reminder);
+    }
+}
+
 }  // namespace
 
 LocalTime local_time_at(std::int64_t unix_seconds) {
@@ -179,37 +373,24 @@ std::optional<std::pair<std::int64_t, std::int64_t>> parse_hhmm(std::string_view
     return std::pair{*hour, *minute};
 }
 
-void tick(AppState& state, const LocalTime& now, const ToastSink& sink) {
-    if (state.paused.load(std::memory_order_relaxed))
-        return;
-    const auto reminders =
-        state.with_settings([](const models::Settings& s) { return s.reminders; });
+Status tick(AppState& state, const LocalTime& now, const ToastSink& sink,
+            const platform::Presence& presence) {
+    if (still_paused(state, now.unix_seconds))
+        return status_at(state, now);
+    const models::Settings settings = state.settings();
+    const Clock clock = clock_at(now);
+    state.with_sched([&](SchedState& s) { enter_day(s, clock.day_key); });
 
-    const Int secs = now.seconds_of_day;
-    const Clock clock{
-        .now_ts = now.unix_seconds,
-        .hour = secs / 3600,
-        .minute = (secs / 60) % 60,
-        .now_min = (secs / 3600) * 60 + (secs / 60) % 60,
-        .weekday = now.weekday,
-        .day_key = day_key(now),
-    };
-
-    state.with_sched([&](SchedState& s) {
-        if (s.day_key != clock.day_key) {
-            // The keys of the day being left stay: a clock set back across
-            // midnight, or a change of zone, returns to that day, and its
-            // times must not fire a second time.
-            const std::string left = "|" + s.day_key;
-            const std::string entered = "|" + clock.day_key;
-            std::erase_if(s.fired, [&](const std::string& key) {
-                return !key.ends_with(left) && !key.ends_with(entered);
-            });
-            s.day_key = clock.day_key;
-        }
-    });
-
-    for (const models::Reminder& reminder : reminders) {
+    const Attention attending = attention(settings, presence);
+    if (attending.away) {
+        hold_for_return(state, clock, settings.reminders);
+        Status away;
+        away.kind = Status::Kind::away;
+        away.now = now.unix_seconds;
+        return away;
+    }
+    fire_returns(state, clock, settings.reminders, sink);
+    for (const models::Reminder& reminder : settings.reminders) {
         if (!reminder.enabled)
             continue;
         if (reminder.kind == "daily") {
@@ -218,10 +399,91 @@ void tick(AppState& state, const LocalTime& now, const ToastSink& sink) {
             interval_rule(state, clock, reminder, sink);
         }
     }
+    Status status;
+    status.kind = attending.busy ? Status::Kind::busy : Status::Kind::running;
+    status.now = now.unix_seconds;
+    status.next = state.with_sched(
+        [&](SchedState& s) { return soonest(settings, s, now); });
+    return status;
 }
 
-Loop::Loop(AppState& state, ToastSink sink, Timing timing)
-    : state_(state), sink_(std::move(sink)), timing_(std::move(timing)), thread_([this] { run(); }) {}
+std::map<std::string, std::int64_t> next_times(const models::Settings& settings,
+                                               const SchedState& sched, const LocalTime& now) {
+    std::map<std::string, std::int64_t> times;
+    for (const models::Reminder& reminder : settings.reminders) {
+        if (!reminder.enabled)
+            continue;
+        std::optional<Int> at = reminder.kind == "daily" ? next_fixed(reminder, sched, now)
+                                                         : next_interval(reminder, sched, now);
+        const auto snoozed = sched.snoozed.find(reminder.id);
+        if (snoozed != sched.snoozed.end())
+            at = at ? std::min(*at, snoozed->second) : snoozed->second;
+        if (at)
+            times.emplace(reminder.id, *at);
+    }
+    return times;
+}
+
+Status status_at(AppState& state, const LocalTime& now) {
+    Status status;
+    status.now = now.unix_seconds;
+    if (state.paused.load()) {
+        status.kind = Status::Kind::paused;
+        status.paused_until = state.paused_until.load();
+        return status;
+    }
+    const models::Settings settings = state.settings();
+    status.next = state.with_sched([&](SchedState& s) { return soonest(settings, s, now); });
+    return status;
+}
+
+void pause(AppState& state, std::int64_t until) {
+    state.paused_until.store(until);
+    state.paused.store(true);
+}
+
+void resume(AppState& state) {
+    state.with_sched([](SchedState& s) { s.next_due.clear(); });
+    state.paused_until.store(0);
+    state.paused.store(false);
+}
+
+void snooze(AppState& state, const std::string& reminder_id, std::int64_t until) {
+    state.with_sched([&](SchedState& s) { s.snoozed.insert_or_assign(reminder_id, until); });
+}
+
+void settings_changed(AppState& state, const models::Settings& before,
+                      const models::Settings& after) {
+    const auto schedule_changed = [&](const models::Reminder& r) {
+        for (const models::Reminder& old : before.reminders) {
+            if (old.id == r.id) {
+                return (!old.enabled && r.enabled) || old.kind != r.kind ||
+                       old.interval_minutes != r.interval_minutes ||
+                       old.start_time != r.start_time || old.end_time != r.end_time;
+            }
+        }
+        return true;
+    };
+    state.with_sched([&](SchedState& s) {
+        std::erase_if(s.next_due, [&](const auto& entry) {
+            for (const models::Reminder& r : after.reminders) {
+                if (r.id == entry.first)
+                    return r.kind == "daily" || schedule_changed(r);
+            }
+            return true;
+        });
+        std::erase_if(s.snoozed, [&](const auto& entry) {
+            return find_enabled(after.reminders, entry.first) == nullptr;
+        });
+    });
+}
+
+Loop::Loop(AppState& state, ToastSink sink, StatusSink status, Timing timing)
+    : state_(state),
+      sink_(std::move(sink)),
+      status_(std::move(status)),
+      timing_(std::move(timing)),
+      thread_([this] { run(); }) {}
 
 Loop::~Loop() { stop(); }
 
@@ -256,7 +518,11 @@ void Loop::run() {
         }
         lock.unlock();
         try {
-            tick(state_, timing_.clock(), sink_);
+            const platform::Presence presence =
+                timing_.presence ? timing_.presence() : platform::Presence{};
+            const Status status = tick(state_, timing_.clock(), sink_, presence);
+            if (status_)
+                status_(status);
             failing = false;
         } catch (const std::exception& error) {
             if (!failing) {
@@ -269,8 +535,8 @@ void Loop::run() {
     }
 }
 
-std::unique_ptr<Loop> start(AppState& state, ToastSink sink, Timing timing) {
-    return std::make_unique<Loop>(state, std::move(sink), std::move(timing));
+std::unique_ptr<Loop> start(AppState& state, ToastSink sink, StatusSink status, Timing timing) {
+    return std::make_unique<Loop>(state, std::move(sink), std::move(status), std::move(timing));
 }
 
 }  // namespace scheduler

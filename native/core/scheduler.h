@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "core/models.h"
 #include "core/state.h"
+#include "platform/shell.h"
 
 namespace scheduler {
 
@@ -42,9 +44,72 @@ std::optional<std::pair<std::int64_t, std::int64_t>> parse_hhmm(std::string_view
 // Receives each due reminder; it should return at once (queue the toast).
 using ToastSink = std::function<void(const models::Reminder&)>;
 
-// One pass at the instant `now`. The sink is called with no lock held.
+// The next toast of one reminder.
+struct Upcoming {
+    std::string id;
+    std::string name;
+    std::int64_t at = 0;  // epoch seconds
+
+    bool operator==(const Upcoming&) const = default;
+};
+
+// What the user is told after a check.
+struct Status {
+    enum class Kind {
+        running,
+        paused,
+        away,  // no input for idleMinutes, or the screen locked: nothing fires
+        busy,  // full screen or do-not-disturb: toasts wait in their queue
+    };
+    Kind kind = Kind::running;
+    std::int64_t now = 0;
+    std::optional<Upcoming> next;   // the soonest toast, unless paused or away
+    std::int64_t paused_until = 0;  // when paused: the automatic resume, 0 for none
+
+    // Whether toasts that come due now wait instead of showing.
+    bool holds_toasts() const { return kind == Kind::away || kind == Kind::busy; }
+};
+
+// Receives the status after every check.
+using StatusSink = std::function<void(const Status&)>;
+
+// One pass at the instant `now`, with the desktop's presence at that instant
+// (by default: someone at work, nothing full screen). Due reminders go to the
+// sink, called with no lock held. Thread-safe.
+//
+// Away (with idlePause): nothing fires; an interval reminder starts afresh on
+// the return, and a fixed time that came due is shown once on the return if
+// that is the same day. Paused: nothing fires or is recorded, and a timed
+// pause whose time has come ends here, as resume() does.
+Status tick(AppState& state, const LocalTime& now, const ToastSink& sink,
+            const platform::Presence& presence = {});
+
+// The next toast time of each enabled reminder that will fire, by id, as
+// things stand at `now` (an interval counted from its next due time or, not
+// yet started, from the next check in its window). Thread-safe.
+std::map<std::string, std::int64_t> next_times(const models::Settings& settings,
+                                               const SchedState& sched, const LocalTime& now);
+
+// The status at `now` without checking reminders, for a change between
+// checks (a pause, a save). Thread-safe.
+Status status_at(AppState& state, const LocalTime& now);
+
+// Pauses every reminder until `until` (epoch seconds; 0: until resumed).
 // Thread-safe.
-void tick(AppState& state, const LocalTime& now, const ToastSink& sink);
+void pause(AppState& state, std::int64_t until);
+
+// Ends a pause: interval reminders count afresh from now, and fixed times
+// that passed during the pause stay passed. Thread-safe.
+void resume(AppState& state);
+
+// Shows `reminder_id` once more at `until` (epoch seconds). Thread-safe.
+void snooze(AppState& state, const std::string& reminder_id, std::int64_t until);
+
+// After the settings went from `before` to `after`: an interval reminder
+// whose schedule changed (new, re-enabled, kind, interval or active hours)
+// starts afresh; every other keeps its countdown. Thread-safe.
+void settings_changed(AppState& state, const models::Settings& before,
+                      const models::Settings& after);
 
 // When the scheduler thread checks, and what time it reads.
 struct Timing {
@@ -53,6 +118,8 @@ struct Timing {
     // the start of its minute.
     std::chrono::milliseconds period{15'000};
     std::function<LocalTime()> clock = local_now;
+    // Read at each check; none: someone at work, nothing full screen.
+    std::function<platform::Presence()> presence;
 };
 
 // The first multiple of `period` since the epoch after `now`.
@@ -63,7 +130,7 @@ std::chrono::system_clock::time_point next_check(std::chrono::system_clock::time
 // a check succeeds again) and the next check runs.
 class Loop {
 public:
-    Loop(AppState& state, ToastSink sink, Timing timing);
+    Loop(AppState& state, ToastSink sink, StatusSink status, Timing timing);
     // Stops the thread as stop() does.
     ~Loop();
     Loop(const Loop&) = delete;
@@ -78,6 +145,7 @@ private:
 
     AppState& state_;
     ToastSink sink_;
+    StatusSink status_;
     Timing timing_;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -86,7 +154,9 @@ private:
 };
 
 // Starts the scheduler thread, ticking at the current local time at each
-// check. `state` must outlive the loop.
-std::unique_ptr<Loop> start(AppState& state, ToastSink sink, Timing timing = {});
+// check; the status after each check goes to `status`. `state` must outlive
+// the loop.
+std::unique_ptr<Loop> start(AppState& state, ToastSink sink, StatusSink status = {},
+                            Timing timing = {});
 
 }  // namespace scheduler

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "core/models.h"
 
@@ -17,10 +18,16 @@ struct SchedState {
     std::string day_key;                                    // local day "%Y%m%d" of the last tick
     std::unordered_map<std::string, std::int64_t> next_due;  // interval reminder id -> epoch seconds
     std::unordered_set<std::string> fired;  // "id|time|day_key" used today or on the day last left
+    // Fixed-time reminders that came due while the user was away, in due
+    // order, shown on their return the same day; the day they are for.
+    std::vector<std::string> held_for_return;
+    std::string held_day_key;
+    std::unordered_map<std::string, std::int64_t> snoozed;  // reminder id -> epoch seconds
 };
 
 // Each lock is taken only for a copy or a short update, and no code path
-// holds both at once. The flags are written only on the main thread.
+// holds both at once. The pause is set on the main thread and ended there or
+// by the scheduler when its time is up.
 class AppState {
 public:
     explicit AppState(models::Settings settings) : settings_(std::move(settings)) {}
@@ -54,6 +61,8 @@ public:
     }
 
     std::atomic<bool> paused{false};
+    // While paused: epoch seconds of the automatic resume; 0 for none.
+    std::atomic<std::int64_t> paused_until{0};
     std::atomic<bool> quitting{false};
 
 private:

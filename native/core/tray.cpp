@@ -1,5 +1,6 @@
 #include "core/tray.h"
 
+#include "core/scheduler.h"
 #include "core/tr.h"
 #include "core/windows.h"
 
@@ -31,7 +32,11 @@ void on_menu(AppHandle& app, platform::Tray& tray, const std::string& id) {
         windows::show_settings_async(app);
     } else if (id == "pause") {
         bool paused = !app.state.paused.load();
-        app.state.paused.store(paused);
+        if (paused) {
+            scheduler::pause(app.state, 0);
+        } else {
+            scheduler::resume(app.state);
+        }
         std::string language = app.state.with_settings([](const auto& s) { return s.language; });
         tray.set_label("pause", tr(language, paused ? "resume" : "pause"));
     } else if (id == "test") {
@@ -40,7 +45,7 @@ void on_menu(AppHandle& app, platform::Tray& tray, const std::string& id) {
                                        : std::optional<models::Reminder>(s.reminders.front());
         });
         if (first) {
-            notify::show_notification(app, *first);
+            notify::show_requested(app, *first);
         }
     } else if (id == "quit") {
         app.state.quitting.store(true);

@@ -4,6 +4,7 @@
 // in platform/gtk; tests use a recording backend.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,6 +49,15 @@ struct Monitor {
     int width = 0;
     int height = 0;
     double scale = 1.0;
+};
+
+// What the desktop says about the user at one instant.
+struct Presence {
+    // Since the last keyboard or pointer input; nullopt when no source answers.
+    std::optional<std::chrono::milliseconds> idle;
+    bool locked = false;          // the screen is locked
+    bool fullscreen = false;      // the active window is full screen on the primary monitor
+    bool do_not_disturb = false;  // the desktop's do-not-disturb is on
 };
 
 // A window hosting one web view. Owned by the shell; valid until closed.

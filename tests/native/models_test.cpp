@@ -43,7 +43,7 @@ TEST(Models, EmptyObjectReadsAsEveryDefaultAndWritesAllKeysInOrder) {
         "homeBgColor",   "homeBgDefault", "homeBgRepeat", "homeBgScrim", "titleColor",
         "listFontColor", "listColor",   "listOpacity",  "uiSize",        "homeHeight",
         "alwaysOnTop",   "titleInBar",  "autostart",    "idlePause",     "idleMinutes",
-        "toastDefaults", "reminders"};
+        "holdWhenBusy",  "toastDefaults", "reminders"};
     EXPECT_EQ(top_level_keys(models::settings_to_compact(s)), expected);
 }
 
@@ -76,6 +76,7 @@ TEST(Models, FileFormIsIndentedWithTwoSpacesAndNoFinalNewline) {
   "autostart": false,
   "idlePause": true,
   "idleMinutes": 5,
+  "holdWhenBusy": true,
   "toastDefaults": null,
   "reminders": []
 })";

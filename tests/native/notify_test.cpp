@@ -45,6 +45,7 @@ TEST_F(NotifyTest, FirstToastCreatesTheWindowWithThePayloadScript) {
 
 TEST_F(NotifyTest, LaterToastsReuseTheWindowThroughTheEvent) {
     toast(reminder());
+    notify::toast_left(f.app);
     f.shell.log.clear();
     models::Reminder second = reminder();
     second.message = "두 번째";
@@ -103,4 +104,77 @@ TEST_F(NotifyTest, APayloadThatCannotBeSerialisedIsAnEmptyObject) {
     models::Reminder r = reminder();
     r.name = "\xff";
     EXPECT_EQ(notify::toast_payload(r), "{}");
+}
+
+namespace {
+
+// The payload of each toast put on show so far, by reminder id.
+std::vector<std::string> shown_ids(const FakeShell& shell) {
+    std::vector<std::string> ids;
+    for (const auto& window : shell.windows) {
+        const std::string& script = window->options().init_script;
+        const auto start = script.find('{');
+        ids.push_back(models::Json::parse(script.substr(start, script.size() - start - 1))["id"]);
+    }
+    for (const auto& [event, payload] : shell.events) {
+        ids.push_back(models::Json::parse(models::Json::parse(payload).get<std::string>())["id"]);
+    }
+    return ids;
+}
+
+models::Reminder with_id(const std::string& id) {
+    models::Reminder r = models::Reminder::make_new();
+    r.id = id;
+    return r;
+}
+
+}  // namespace
+
+TEST_F(NotifyTest, TogetherDueToastsShowInTurnEachUntilItLeaves) {
+    notify::show_notification(f.app, with_id("water"));
+    notify::show_notification(f.app, with_id("stretch"));
+    notify::show_notification(f.app, with_id("stretch"));  // already waiting
+    f.shell.run_posted();
+    notify::show_notification(f.app, with_id("water"));  // on show
+    f.shell.run_posted();
+    EXPECT_EQ(shown_ids(f.shell), std::vector<std::string>{"water"});
+    notify::toast_left(f.app);
+    EXPECT_EQ(shown_ids(f.shell), (std::vector<std::string>{"water", "stretch"}));
+    notify::toast_left(f.app);
+    notify::toast_left(f.app);  // a late or repeated word from the page
+    EXPECT_EQ(shown_ids(f.shell), (std::vector<std::string>{"water", "stretch"}));
+}
+
+TEST_F(NotifyTest, AToastAskedForReplacesTheOneOnShowWhichComesBackAfterIt) {
+    notify::show_notification(f.app, with_id("water"));
+    notify::show_notification(f.app, with_id("stretch"));
+    notify::show_requested(f.app, with_id("preview"));
+    f.shell.run_posted();
+    EXPECT_EQ(shown_ids(f.shell), (std::vector<std::string>{"water", "preview"}));
+    notify::toast_left(f.app);
+    notify::toast_left(f.app);
+    EXPECT_EQ(shown_ids(f.shell),
+              (std::vector<std::string>{"water", "preview", "water", "stretch"}));
+}
+
+TEST_F(NotifyTest, HeldToastsWaitAndShowOneAtATimeWhenReleased) {
+    notify::hold_toasts(f.app, true);
+    notify::show_notification(f.app, with_id("water"));
+    notify::show_notification(f.app, with_id("stretch"));
+    f.shell.run_posted();
+    EXPECT_TRUE(shown_ids(f.shell).empty());
+    notify::hold_toasts(f.app, false);
+    EXPECT_EQ(shown_ids(f.shell), std::vector<std::string>{"water"});
+    notify::toast_left(f.app);
+    EXPECT_EQ(shown_ids(f.shell), (std::vector<std::string>{"water", "stretch"}));
+}
+
+TEST_F(NotifyTest, AToastWhoseWindowCannotBeMadeLetsTheNextOneShow) {
+    f.shell.fail_window_creation = true;
+    notify::show_notification(f.app, with_id("water"));
+    f.shell.run_posted();
+    f.shell.fail_window_creation = false;
+    notify::show_notification(f.app, with_id("stretch"));
+    f.shell.run_posted();
+    EXPECT_EQ(shown_ids(f.shell), std::vector<std::string>{"stretch"});
 }

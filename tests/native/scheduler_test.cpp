@@ -84,9 +84,9 @@ struct Harness {
         : state(settings_with(std::move(reminders))) {}
 
     void tick_at(Int t) {
-        scheduler::tick(state, scheduler::local_time_at(t), [&](const models::Reminder& r) {
-            fires.push_back({t, r.id});
-        });
+        const platform::Presence now = presence ? presence(t) : platform::Presence{};
+        last = scheduler::tick(state, scheduler::local_time_at(t),
+                               [&](const models::Reminder& r) { fires.push_back({t, r.id}); }, now);
     }
 
     // Ticks every `step` seconds from `from` up to and including `to`.
@@ -117,6 +117,8 @@ struct Harness {
 
     AppState state;
     std::vector<std::pair<Int, std::string>> fires;
+    std::function<platform::Presence(Int)> presence;  // none: always at work
+    scheduler::Status last;
 };
 
 class Scheduler : public testing::Test {
@@ -397,26 +399,40 @@ TEST_F(Scheduler, NextDueCountsFromTheFiringTickWithoutCatchingUp) {
     EXPECT_EQ(h.fires.size(), 1u);
 }
 
-TEST_F(Scheduler, PauseRecordsNothingAndResumeFiresPastDueOnce) {
+TEST_F(Scheduler, PauseRecordsNothingAndResumeCountsIntervalsAfresh) {
     Harness h({interval(10, "", ""), with_id(daily({"12:05"}), "d1")});
     const Int t = utc(2026, 6, 1, 12, 0, 0);
     h.tick_at(t);
     const SchedState before = h.sched();
 
-    h.state.paused = true;
+    scheduler::pause(h.state, 0);
     h.run(t + 15, utc(2026, 6, 2, 0, 30, 0));  // across 12:05 and midnight
     EXPECT_TRUE(h.fires.empty());
+    EXPECT_EQ(h.last.kind, scheduler::Status::Kind::paused);
     const SchedState during = h.sched();
     EXPECT_EQ(during.day_key, before.day_key);
     EXPECT_EQ(during.next_due, before.next_due);
     EXPECT_EQ(during.fired, before.fired);
 
-    h.state.paused = false;
+    // No burst of everything overdue: the interval starts again from the resume.
+    scheduler::resume(h.state);
     const Int resume = utc(2026, 6, 2, 0, 30, 15);
-    h.run(resume, resume + 60);
+    h.run(resume, resume + 600);
     ASSERT_EQ(h.fires.size(), 1u);
-    EXPECT_EQ(h.fires[0], (std::pair<Int, std::string>{resume, "r1"}));
-    EXPECT_EQ(h.next_due(), resume + 600);
+    EXPECT_EQ(h.fires[0], (std::pair<Int, std::string>{resume + 600, "r1"}));
+}
+
+TEST_F(Scheduler, ATimedPauseEndsByItselfAndItsIntervalsStartThen) {
+    Harness h({interval(10, "", "")});
+    const Int t = utc(2026, 6, 1, 12, 0, 0);
+    h.tick_at(t);
+    scheduler::pause(h.state, t + 1800);
+    h.run(t + 15, t + 1800 - 15);
+    EXPECT_TRUE(h.fires.empty());
+    EXPECT_EQ(h.last.paused_until, t + 1800);
+    h.run(t + 1800, t + 1800 + 600);
+    EXPECT_FALSE(h.state.paused.load());
+    EXPECT_EQ(h.fire_times(), std::vector<std::string>{"01 12:40:00"});
 }
 
 TEST_F(Scheduler, FixedTimeMissedDuringPauseStaysMissed) {
@@ -677,7 +693,7 @@ TEST_F(Scheduler, StopEndsTheLoopAndNoToastFollowsIt) {
                 after_stop += stopped ? 1 : 0;
                 toasts += *shell_alive;
             },
-            {std::chrono::milliseconds(1), minute_per_check()});
+            {}, {std::chrono::milliseconds(1), minute_per_check(), {}});
         ASSERT_TRUE(eventually([&] { return toasts > 0; }));
         loop->stop();
         stopped = true;
@@ -694,13 +710,14 @@ TEST_F(Scheduler, AFailingCheckIsReportedOnceAndTheNextChecksRun) {
     std::atomic<int> toasts{0};
     ::testing::internal::CaptureStderr();
     auto loop = scheduler::start(
-        state, [&](const models::Reminder&) { ++toasts; },
+        state, [&](const models::Reminder&) { ++toasts; }, {},
         {std::chrono::milliseconds(1), [working, readings] {
              if ((*readings)++ < 5) {
                  return scheduler::local_time_at(std::numeric_limits<Int>::max());
              }
              return working();
-         }});
+         },
+         {}});
     const bool fired = eventually([&] { return toasts > 0; });
     loop->stop();
     const std::string report = ::testing::internal::GetCapturedStderr();
@@ -728,4 +745,209 @@ TEST(SchedulerLoop, ChecksFallOnTheQuarterMinutesOfTheWallClock) {
     for (const Case& c : cases) {
         EXPECT_EQ(scheduler::next_check(at(c.now), milliseconds(15'000)), at(c.next)) << c.now;
     }
+}
+
+namespace {
+
+platform::Presence idle_for(Int seconds) {
+    platform::Presence p;
+    p.idle = std::chrono::milliseconds(seconds * 1000);
+    return p;
+}
+
+}  // namespace
+
+TEST_F(Scheduler, PresenceTimelines) {
+    const Int noon = utc(2026, 6, 1, 12, 0, 0);
+    // Input stops at `quiet` and comes back at `back` (idle time grows in
+    // between; away once it reaches idleMinutes, 5).
+    const auto away_between = [](Int quiet, Int back) {
+        return [=](Int t) { return idle_for(t >= quiet && t < back ? t - quiet : 0); };
+    };
+    struct Case {
+        const char* what;
+        models::Reminder reminder;
+        bool idle_pause;
+        Int to;
+        std::function<platform::Presence(Int)> presence;
+        std::vector<std::string> fires;
+    };
+    const Case cases[] = {
+        {"interval: the time away is the break; it fires an interval after the return",
+         interval(10, "", ""), true, noon + 3600, away_between(noon + 60, noon + 1500),
+         {"01 12:35:00", "01 12:45:00", "01 12:55:00"}},
+        {"interval: idle for less than idleMinutes is not away", interval(10, "", ""), true,
+         noon + 1200, [&](Int t) { return idle_for((t - noon) % 240); },
+         {"01 12:10:00", "01 12:20:00"}},
+        {"interval: a locked screen is away", interval(10, "", ""), true, noon + 1800,
+         [&](Int t) {
+             platform::Presence p;
+             p.locked = t >= noon + 300 && t < noon + 1200;
+             return p;
+         },
+         {"01 12:30:00"}},
+        {"interval: with idlePause off, away changes nothing", interval(10, "", ""), false,
+         noon + 1800, away_between(noon + 60, noon + 1500),
+         {"01 12:10:00", "01 12:20:00", "01 12:30:00"}},
+        {"fixed: due while away, shown once on the return", daily({"12:05"}), true, noon + 1800,
+         away_between(noon, noon + 1200), {"01 12:20:00"}},
+        {"fixed: due while away, no return that day, never shown", daily({"23:50"}), true,
+         utc(2026, 6, 2, 1, 0, 0), away_between(noon, utc(2026, 6, 2, 0, 30, 0)), {}},
+        {"fixed: full screen does not stop it firing (the queue holds it)", daily({"12:05"}), true,
+         noon + 600,
+         [](Int) {
+             platform::Presence p;
+             p.fullscreen = true;
+             return p;
+         },
+         {"01 12:05:00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h({c.reminder});
+        models::Settings s = h.state.settings();
+        s.idle_pause = c.idle_pause;
+        h.state.replace_settings(s);
+        h.presence = c.presence;
+        h.run(noon, c.to);
+        EXPECT_EQ(h.fire_times(), c.fires);
+    }
+}
+
+TEST_F(Scheduler, AMachineThatSleptThroughAFixedTimeSkipsItEvenAfterBeingAway) {
+    Harness h({daily({"12:05"})});
+    const Int noon = utc(2026, 6, 1, 12, 0, 0);
+    h.presence = [&](Int t) { return idle_for(t - noon); };
+    h.run(noon, noon + 240);  // away, then asleep from 12:04 to 12:30
+    h.presence = nullptr;
+    h.run(noon + 1800, noon + 2400);
+    EXPECT_TRUE(h.fires.empty());
+}
+
+TEST_F(Scheduler, StatusTellsAwayBusyAndTheNextToast) {
+    models::Reminder water = interval(10, "", "");
+    water.name = "물 마시기";
+    Harness h({water});
+    const Int t = utc(2026, 6, 1, 12, 0, 0);
+    h.tick_at(t);
+    EXPECT_EQ(h.last.kind, scheduler::Status::Kind::running);
+    EXPECT_EQ(h.last.next, (scheduler::Upcoming{"r1", "물 마시기", t + 600}));
+    EXPECT_FALSE(h.last.holds_toasts());
+
+    for (const auto& [presence, kind] :
+         {std::pair{idle_for(3600), scheduler::Status::Kind::away},
+          std::pair{[] { platform::Presence p; p.fullscreen = true; return p; }(),
+                    scheduler::Status::Kind::busy},
+          std::pair{[] { platform::Presence p; p.do_not_disturb = true; return p; }(),
+                    scheduler::Status::Kind::busy}}) {
+        h.presence = [presence = presence](Int) { return presence; };
+        h.tick_at(t + 15);
+        EXPECT_EQ(h.last.kind, kind);
+        EXPECT_TRUE(h.last.holds_toasts());
+    }
+    models::Settings s = h.state.settings();
+    s.hold_when_busy = false;
+    h.state.replace_settings(s);
+    h.tick_at(t + 30);
+    EXPECT_EQ(h.last.kind, scheduler::Status::Kind::running);
+}
+
+TEST_F(Scheduler, ASnoozedReminderComesBackOnceAfterAway) {
+    Harness h({with_id(daily({"08:00"}), "d1")});
+    const Int t = utc(2026, 6, 1, 12, 0, 0);
+    scheduler::snooze(h.state, "d1", t + 600);
+    h.presence = [&](Int at) { return idle_for(at >= t + 300 && at < t + 900 ? 3600 : 0); };
+    h.run(t, t + 1800);
+    ASSERT_EQ(h.fires.size(), 1u);
+    EXPECT_EQ(h.fire_times(), std::vector<std::string>{"01 12:15:00"});
+}
+
+TEST_F(Scheduler, ASaveRestartsOnlyTheIntervalsWhoseScheduleChanged) {
+    const Int t = utc(2026, 6, 1, 12, 0, 0);
+    const auto named = [](std::string id) { return with_id(interval(50, "", ""), std::move(id)); };
+    struct Case {
+        const char* what;
+        std::function<void(models::Settings&)> change;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"a colour", [](models::Settings& s) { s.title_color = "#000000"; }, true},
+        {"its message", [](models::Settings& s) { s.reminders[0].message = "물!"; }, true},
+        {"another reminder added",
+         [&](models::Settings& s) { s.reminders.push_back(named("new")); }, true},
+        {"its interval", [](models::Settings& s) { s.reminders[0].interval_minutes = 30; }, false},
+        {"its active hours", [](models::Settings& s) { s.reminders[0].start_time = "08:00"; },
+         false},
+        {"its kind", [](models::Settings& s) { s.reminders[0].kind = "daily"; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h({named("r1")});
+        h.run(t, t + 49 * 60);
+        const models::Settings before = h.state.settings();
+        models::Settings after = before;
+        c.change(after);
+        h.state.replace_settings(after);
+        scheduler::settings_changed(h.state, before, after);
+        EXPECT_EQ(h.next_due("r1").has_value(), c.keeps);
+        if (c.keeps) {
+            EXPECT_EQ(h.next_due("r1"), t + 50 * 60);
+        }
+    }
+
+    // Re-enabled after being off: a fresh countdown; removed: forgotten.
+    Harness h({named("r1"), named("r2")});
+    h.tick_at(t);
+    models::Settings off = h.state.settings();
+    off.reminders[0].enabled = false;
+    scheduler::settings_changed(h.state, h.state.settings(), off);
+    EXPECT_TRUE(h.next_due("r1"));
+    models::Settings on = off;
+    on.reminders[0].enabled = true;
+    on.reminders.pop_back();
+    scheduler::settings_changed(h.state, off, on);
+    EXPECT_FALSE(h.next_due("r1"));
+    EXPECT_FALSE(h.next_due("r2"));
+}
+
+TEST_F(Scheduler, NextTimesOfEachEnabledReminder) {
+    const Int monday_noon = utc(2026, 6, 1, 12, 0, 0);  // 2026-06-01 is a Monday
+    const auto at = [&](int day, int hour, int minute) {
+        return utc(2026, 6, day, hour, minute, 0);
+    };
+    struct Case {
+        const char* what;
+        models::Reminder reminder;
+        std::optional<Int> next;
+    };
+    models::Reminder off = daily({"13:00"});
+    off.enabled = false;
+    const Case cases[] = {
+        {"interval, not started, inside its window", interval(10, "09:00", "18:00"),
+         monday_noon + 600},
+        {"interval, before its window", interval(10, "13:00", "18:00"), at(1, 13, 10)},
+        {"interval, after its window", interval(10, "08:00", "11:00"), at(2, 8, 10)},
+        {"fixed, later today", daily({"08:00", "15:30"}), at(1, 15, 30)},
+        {"fixed, passed today", daily({"08:00"}), at(2, 8, 0)},
+        {"fixed, this very minute, not yet fired", daily({"12:00"}), monday_noon},
+        {"fixed, on Wednesdays only", daily({"08:00"}, {3}), at(3, 8, 0)},
+        {"fixed, without times", daily({}), std::nullopt},
+        {"fixed, an impossible time", daily({"25:00"}), std::nullopt},
+        {"disabled", off, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        models::Settings s = settings_with({c.reminder});
+        const auto times = scheduler::next_times(s, SchedState{}, scheduler::local_time_at(monday_noon));
+        const auto found = times.find("r1");
+        EXPECT_EQ(found == times.end() ? std::nullopt : std::optional<Int>(found->second), c.next);
+    }
+    // A running countdown and a snooze: whichever comes first.
+    SchedState sched;
+    sched.next_due["r1"] = monday_noon + 420;
+    sched.snoozed["r1"] = monday_noon + 300;
+    EXPECT_EQ(scheduler::next_times(settings_with({interval(10, "", "")}), sched,
+                                    scheduler::local_time_at(monday_noon))
+                  .at("r1"),
+              monday_noon + 300);
 }
