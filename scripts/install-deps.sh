@@ -10,6 +10,9 @@ PACKAGES=(
   # native libraries
   nlohmann-json3-dev libssl-dev libbrotli-dev brotli
   libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-gtk3-dev
+  # desktop presence: X idle time (MIT-SCREEN-SAVER) and the primary monitor
+  # (RandR) over a connection of its own
+  libxcb1-dev libxcb-screensaver0-dev libxcb-randr0-dev
   # native tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
@@ -17,6 +20,8 @@ PACKAGES=(
   xvfb xauth dbus dbus-x11 x11-utils xdotool imagemagick xcompmgr openbox
   haskell-status-notifier-item-utils
   trayer  # an XEmbed system tray, for the tray's fallback icon test
+  # stand-in desktop services and a full-screen window for the presence tests
+  python3 python3-gi gir1.2-gtk-3.0 gsettings-desktop-schemas
   # headless browser for rendering web UI pages to screenshots (tests/web/render)
   chromium
   # colour emoji for the reminder emoji in the web UI (and its screenshots)

@@ -1,6 +1,6 @@
 // The seam between the core and the desktop: windows hosting web views, the
 // main-thread queue, page events and commands, the tray, dialogs, the login
-// item, single instance, per-user directories and exit. The GTK backend lives
+// item, single instance, per-user directories, the desktop's presence and exit. The GTK backend lives
 // in platform/gtk; tests use a recording backend.
 #pragma once
 
@@ -115,6 +115,14 @@ public:
     virtual void set_label(const std::string& item_id, const std::string& label) = 0;
 };
 
+// What the desktop says about the user at one instant.
+struct Presence {
+    std::optional<std::chrono::milliseconds> idle;  // since the last keyboard or pointer input; nullopt when no source answers
+    bool locked = false;          // the screen is locked
+    bool fullscreen = false;      // the active window is full screen on the primary monitor
+    bool do_not_disturb = false;  // the desktop's do-not-disturb is on
+};
+
 using PathCallback = std::function<void(std::optional<std::filesystem::path>)>;
 
 class Shell {
@@ -154,6 +162,9 @@ public:
     // when they cannot be determined.
     virtual std::filesystem::path config_home() = 0;
     virtual std::filesystem::path data_home() = 0;
+
+    // Reads the desktop's presence now. Thread-safe; never blocks for long.
+    virtual Presence presence() = 0;
 
     // Exit. `allow` is asked for every exit request, including the one the
     // closing of the last window would make; returning false refuses it.

@@ -217,6 +217,16 @@ public:
     std::filesystem::path config_home() override { return config; }
     std::filesystem::path data_home() override { return data; }
 
+    platform::Presence presence() override {
+        std::lock_guard lock(mutex_);
+        return presence_answer;
+    }
+    // Sets what presence() answers, from any thread.
+    void set_presence(platform::Presence answer) {
+        std::lock_guard lock(mutex_);
+        presence_answer = answer;
+    }
+
     void set_exit_filter(std::function<bool()> allow) override { exit_filter = std::move(allow); }
     void request_exit(int status) override {
         exit_requests.push_back(status);
@@ -250,6 +260,9 @@ public:
     std::optional<int> exited_with;
     bool fail_window_creation = false;
     bool fail_tray = false;
+    // What presence() answers. Guarded by the shell's mutex: write it directly
+    // only while no other thread reads presence(), else through set_presence.
+    platform::Presence presence_answer;
 
 private:
     void answer(platform::PathCallback done) {

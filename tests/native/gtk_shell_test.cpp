@@ -340,6 +340,17 @@ TEST_F(GtkShellTest, AFailedStartEndsTheLoopWithStatusOne) {
     EXPECT_EQ(shell_.run([] { return false; }), 1);
 }
 
+// The scheduler reads presence on its own thread. In this session no desktop
+// service runs, so the idle time is the X server's.
+TEST_F(GtkShellTest, PresenceIsReadOffTheMainThreadFromTheXServer) {
+    platform::Presence now;
+    std::thread([&] { now = shell_.presence(); }).join();
+    EXPECT_TRUE(now.idle.has_value());
+    EXPECT_FALSE(now.locked);
+    EXPECT_FALSE(now.fullscreen);
+    EXPECT_FALSE(now.do_not_disturb);
+}
+
 TEST_F(GtkShellTest, AWindowCreatedHiddenRendersFramesSoItsPageCanRevealIt) {
     for (bool transparent : {false, true}) {
         SCOPED_TRACE(transparent ? "transparent" : "opaque");

@@ -181,6 +181,10 @@ std::filesystem::path GtkShell::data_home() {
     return xdg::data_home();
 }
 
+Presence GtkShell::presence() {
+    return presence_.read();
+}
+
 void GtkShell::set_exit_filter(std::function<bool()> allow) {
     exit_filter_ = std::move(allow);
 }

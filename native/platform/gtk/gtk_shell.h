@@ -13,6 +13,7 @@
 
 #include "platform/assets/assets.h"
 #include "platform/shell.h"
+#include "platform/x11/desktop_presence.h"
 
 namespace platform::gtk {
 
@@ -53,6 +54,7 @@ public:
     bool set_login_item(bool enabled) override;
     std::filesystem::path config_home() override;
     std::filesystem::path data_home() override;
+    Presence presence() override;
     void set_exit_filter(std::function<bool()> allow) override;
     void request_exit(int status) override;
 
@@ -87,6 +89,7 @@ private:
     guint reap_source_ = 0;
     guint release_source_ = 0;
     CommandHandler command_handler_;
+    x11::DesktopPresence presence_;
     std::function<bool()> exit_filter_;
     std::shared_ptr<PostQueue> posts_ = std::make_shared<PostQueue>();
     GMainLoop* loop_ = nullptr;

@@ -1,0 +1,343 @@
+// The desktop presence against a real X server and session bus
+// (tests/run-in-session.sh): X idle time under xdotool input, stand-in
+// desktop services (tests/native/presence_services.py) that win over the X
+// server or tell the lock and do-not-disturb, and a full-screen window under
+// openbox (tests/native/fullscreen_window.py).
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/x11/desktop_presence.h"
+#include "platform/x11/x11_presence.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using namespace std::chrono_literals;
+
+// A helper program from construction to destruction, with its stdin and
+// stdout piped to the test.
+class Child {
+  public:
+    explicit Child(std::vector<std::string> args) {
+        std::vector<char*> argv;
+        for (auto& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        int in = -1;
+        int out = -1;
+        GError* error = nullptr;
+        g_spawn_async_with_pipes(
+            nullptr, argv.data(), nullptr,
+            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+            nullptr, &pid_, &in, &out, nullptr, &error);
+        if (error != nullptr) {
+            ADD_FAILURE() << args[0] << ": " << error->message;
+            g_error_free(error);
+            return;
+        }
+        in_ = fdopen(in, "w");
+        out_ = fdopen(out, "r");
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (in_ != nullptr) {
+            fclose(in_);
+        }
+        if (out_ != nullptr) {
+            fclose(out_);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // Reads lines until one is `line`; false when the output ends first.
+    bool wait_for_line(const std::string& line) {
+        char buffer[256];
+        while (out_ != nullptr && fgets(buffer, sizeof buffer, out_) != nullptr) {
+            if (std::string(buffer) == line + "\n") {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void send_line(const std::string& line) {
+        fputs((line + "\n").c_str(), in_);
+        fflush(in_);
+    }
+
+  private:
+    GPid pid_ = 0;
+    FILE* in_ = nullptr;
+    FILE* out_ = nullptr;
+};
+
+// The test's own reference to the shared connection, for the whole run: GIO
+// drops the shared connection with its last reference.
+GDBusConnection* session_bus() {
+    static GDBusConnection* const bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    return bus;
+}
+
+bool owned(const char* name) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        session_bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+        -1, nullptr, nullptr);
+    gboolean has_owner = FALSE;
+    g_variant_get(reply, "(b)", &has_owner);
+    g_variant_unref(reply);
+    return has_owner;
+}
+
+constexpr const char* kServiceNames[] = {
+    "org.gnome.Mutter.IdleMonitor", "org.freedesktop.ScreenSaver", "org.freedesktop.Notifications"};
+
+// presence_services.py with `args`, serving from construction until the bus
+// has seen its names go at destruction.
+class Services {
+  public:
+    explicit Services(std::vector<std::string> args) {
+        args.insert(args.begin(), {"/usr/bin/python3", BLINKER_PRESENCE_SERVICES});
+        process_ = std::make_unique<Child>(std::move(args));
+        EXPECT_TRUE(process_->wait_for_line("ready"));
+    }
+    ~Services() {
+        process_.reset();
+        for (const char* name : kServiceNames) {
+            while (owned(name)) {
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+    }
+
+    // How many calls and property reads the services answered or took.
+    unsigned calls(const char* service, const char* path) {
+        GVariant* reply = g_dbus_connection_call_sync(
+            session_bus(), service, path, "com.velno_blinker.Test", "Calls", nullptr,
+            G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        guint32 count = 0;
+        g_variant_get(reply, "(u)", &count);
+        g_variant_unref(reply);
+        return count;
+    }
+
+  private:
+    std::unique_ptr<Child> process_;
+};
+
+void move_pointer(int x, int y) {
+    const std::string command = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y);
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+class PresenceOnX11 : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under tests/run-in-session.sh";
+        ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
+            << "run under tests/run-in-session.sh";
+    }
+
+    // Reads the desktop's idle time and checks it is the X server's: between
+    // the X figures read just before and just after, nothing sending input.
+    void expect_x11_idle(platform::x11::DesktopPresence& desktop) {
+        const auto before = x11_.idle();
+        const auto idle = desktop.read().idle;
+        const auto after = x11_.idle();
+        ASSERT_TRUE(before && idle && after);
+        EXPECT_LE(*before, *idle);
+        EXPECT_LE(*idle, *after);
+    }
+
+    platform::x11::X11Presence x11_;
+};
+
+TEST_F(PresenceOnX11, X11IdleGrowsWithoutInputAndAPointerMoveResetsIt) {
+    const auto first = x11_.idle();
+    ASSERT_TRUE(first.has_value());
+    // Waits for the server's millisecond counter to move on, however slowly.
+    std::optional<milliseconds> later;
+    do {
+        std::this_thread::sleep_for(20ms);
+        later = x11_.idle();
+        ASSERT_TRUE(later.has_value());
+    } while (*later <= *first || *later < 300ms);
+
+    const auto moved_at = std::chrono::steady_clock::now();
+    move_pointer(17, 23);
+    const auto reset = x11_.idle();
+    const auto since_move =
+        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - moved_at);
+    ASSERT_TRUE(reset.has_value());
+    // Counted from the move, not from before it (the clocks round apart by a
+    // few milliseconds); without a reset it would be `later` plus the time since.
+    EXPECT_LE(*reset, since_move + 20ms) << "idle before the move: " << later->count() << " ms";
+}
+
+// Which service gives the idle time, as services come and go under one
+// reader: it must re-probe when the one it used vanishes or a better one
+// appears.
+TEST_F(PresenceOnX11, IdleComesFromTheFirstServiceThatAnswersElseTheXServer) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> services;
+        std::optional<milliseconds> idle;  // nullopt: the X server's
+    };
+    const Case cases[] = {
+        {"no service", {}, std::nullopt},
+        {"GNOME's idle monitor", {"--idle-monitor", "123456789"}, 123456789ms},
+        {"the idle monitor before the screen saver",
+         {"--idle-monitor", "123456789", "--screensaver-idle", "4321"},
+         123456789ms},
+        {"the screen saver, in seconds", {"--screensaver-idle", "4321"}, 4321000ms},
+        {"a screen saver without an idle time", {"--screensaver-active", "false"}, std::nullopt},
+        {"the services gone", {}, std::nullopt},
+        {"an idle monitor after the X server", {"--idle-monitor", "987654321"}, 987654321ms},
+    };
+    platform::x11::DesktopPresence desktop;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Services services(c.services);
+        if (c.idle) {
+            EXPECT_EQ(desktop.read().idle, c.idle);
+        } else {
+            expect_x11_idle(desktop);
+        }
+    }
+}
+
+TEST_F(PresenceOnX11, AHungIdleServiceCostsOneShortTimeoutAndIsThenSkipped) {
+    platform::x11::DesktopPresence desktop;
+    Services services({"--hung-idle-monitor"});
+    const auto start = std::chrono::steady_clock::now();
+    expect_x11_idle(desktop);
+    // Far below GDBus's default of 25 s, far above the 200 ms asked for.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    expect_x11_idle(desktop);
+    EXPECT_EQ(services.calls("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core"),
+              1u);
+}
+
+TEST_F(PresenceOnX11, LockAndDoNotDisturbFollowTheServicesAndGnomeSettings) {
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    GSettingsSchema* schema =
+        source == nullptr
+            ? nullptr
+            : g_settings_schema_source_lookup(source, "org.gnome.desktop.notifications", TRUE);
+    ASSERT_NE(schema, nullptr) << "gsettings-desktop-schemas (scripts/install-deps.sh)";
+    GSettings* notifications = g_settings_new_full(schema, nullptr, nullptr);
+    g_settings_schema_unref(schema);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> services;
+        bool banners;
+        bool locked;
+        bool do_not_disturb;
+    };
+    const Case cases[] = {
+        {"no service", {}, true, false, false},
+        {"screen saver active", {"--screensaver-active", "true"}, true, true, false},
+        {"screen saver inactive", {"--screensaver-active", "false"}, true, false, false},
+        {"notifications inhibited", {"--notifications", "inhibited"}, true, false, true},
+        {"notifications not inhibited", {"--notifications", "uninhibited"}, true, false, false},
+        {"a notification server without Inhibited",
+         {"--notifications", "no-property"},
+         true,
+         false,
+         false},
+        {"GNOME's banners off", {}, false, false, true},
+        {"banners off, not inhibited", {"--notifications", "uninhibited"}, false, false, true},
+        {"everything at once",
+         {"--screensaver-active", "true", "--notifications", "inhibited"},
+         false,
+         true,
+         true},
+    };
+    platform::x11::DesktopPresence desktop;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_settings_set_boolean(notifications, "show-banners", c.banners);
+        Services services(c.services);
+        const auto now = desktop.read();
+        EXPECT_EQ(now.locked, c.locked);
+        EXPECT_EQ(now.do_not_disturb, c.do_not_disturb);
+    }
+    g_settings_reset(notifications, "show-banners");
+    g_object_unref(notifications);
+}
+
+TEST_F(PresenceOnX11, ReadsFromManyThreadsAtOnceAgree) {
+    Services services({"--idle-monitor", "5000", "--notifications", "inhibited"});
+    platform::x11::DesktopPresence desktop;
+    std::vector<std::thread> readers;
+    std::atomic<int> agreed = 0;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&] {
+            for (int i = 0; i < 25; ++i) {
+                const auto now = desktop.read();
+                agreed += now.idle == 5000ms && now.do_not_disturb ? 1 : 0;
+            }
+        });
+    }
+    for (auto& reader : readers) {
+        reader.join();
+    }
+    EXPECT_EQ(agreed, 100);
+}
+
+// Polls until the full-screen state reads `expected`: the window manager
+// marks the active window a moment after it applies the state.
+bool reaches_fullscreen(platform::x11::X11Presence& x11, bool expected) {
+    for (int attempt = 0; attempt < 3000; ++attempt) {
+        if (x11.fullscreen() == expected) {
+            return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+TEST_F(PresenceOnX11, AFullScreenWindowUnderOpenboxIsFullScreenUntilItLeaves) {
+    Child openbox({"openbox", "--sm-disable"});
+    Child window({"/usr/bin/python3", BLINKER_FULLSCREEN_WINDOW});
+    ASSERT_TRUE(window.wait_for_line("shown"));
+    EXPECT_FALSE(x11_.fullscreen());
+
+    struct Step {
+        const char* command;
+        const char* state;  // the window's own report
+        bool fullscreen;
+    };
+    const Step steps[] = {
+        {"fullscreen", "fullscreen", true},
+        {"unfullscreen", "normal", false},
+        // Covers the monitor all the same, but is no full-screen window.
+        {"maximize", "maximized", false},
+        {"fullscreen", "fullscreen", true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        window.send_line(step.command);
+        ASSERT_TRUE(window.wait_for_line(step.state));
+        EXPECT_TRUE(reaches_fullscreen(x11_, step.fullscreen));
+    }
+}
+
+}  // namespace
