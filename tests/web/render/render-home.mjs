@@ -68,6 +68,17 @@ const SAMPLES = {
     settings: settingsFor("en", "black", { homeBgDefault: false, titleInBar: true, homeHeight: 780, autostart: true }),
     dialog: true,
   },
+  // The dialog scrolled to its presence switches.
+  "ko-white-dialog-presence": {
+    settings: settingsFor("ko", "white", { homeHeight: 780 }),
+    dialog: true,
+    scrollTo: "#s-hold-busy",
+  },
+  "en-black-dialog-presence": {
+    settings: settingsFor("en", "black", { homeHeight: 780, idleMinutes: 15, holdWhenBusy: false }),
+    dialog: true,
+    scrollTo: "#s-hold-busy",
+  },
   "en-lemon-colours": {
     settings: settingsFor("en", "lemon", {
       homeBgScrim: 0.2, listColor: "#fff3b0", listOpacity: 0.7, listFontColor: "#5a4a00", titleColor: "#c0392b", homeHeight: 600,
@@ -123,6 +134,7 @@ async function renderSample(context, name, sample, outDir) {
   await page.goto(`${ORIGIN}/index.html?view=settings`);
   await page.waitForFunction(() => document.querySelector("#app .group"));
   if (sample.dialog) await page.click("#open-settings");
+  if (sample.scrollTo) await page.evaluate((sel) => document.querySelector(sel).scrollIntoView({ block: "center" }), sample.scrollTo);
   await page.evaluate(() => document.fonts.ready);
   await page.waitForTimeout(300);
   await page.screenshot({ path: join(outDir, `${name}.png`) });
