@@ -23,6 +23,7 @@ const fake = installFakeShell({
   },
 });
 const H = await import("../../web/views/home.js");
+const { idleMinutesOf } = await import("../../web/views/app-settings.js");
 const S = await import("../../web/state/settings.js");
 const { setLang } = await import("../../web/i18n/index.js");
 
@@ -354,6 +355,77 @@ test("start at login is saved from its switch", () => {
   assert.equal(saved().autostart, true);
   $("#s-autostart").click();
   assert.equal(saved().autostart, false);
+});
+
+test("presence: the switches and the away time show the stored values, a missing key its default", () => {
+  const cases = [
+    // [stored members, [pause switch, away-time slider or null, its text, hold switch]]
+    [{}, [true, "5", "5분", true]],
+    [{ idlePause: true, idleMinutes: 45, holdWhenBusy: false }, [true, "45", "45분", false]],
+    [{ idlePause: false, idleMinutes: 45, holdWhenBusy: true }, [false, null, undefined, true]],
+    [{ idleMinutes: 500 }, [true, "120", "120분", true]],
+    [{ idleMinutes: 0 }, [true, "1", "1분", true]],
+    [{ idleMinutes: "9" }, [true, "9", "9분", true]],
+    [{ language: "en", idleMinutes: 30 }, [true, "30", "30 min", true]],
+  ];
+  for (const [fields, want] of cases) {
+    open(fields);
+    const shown = [
+      $("#s-idle").checked,
+      $("#s-idle-min")?.value ?? null,
+      $("#s-idle-min-val")?.textContent,
+      $("#s-hold-busy").checked,
+    ];
+    assert.deepEqual(shown, want, JSON.stringify(fields));
+  }
+  open({ language: "en" });
+  const labels = $$("#s-idle, #s-hold-busy").map((input) => input.closest(".line").textContent);
+  assert.deepEqual(labels, ["Pause when away", "Hold toasts during full screen and do not disturb"]);
+  assert.equal($("#s-idle-min").closest(".fld").querySelector(".lbl span").textContent, "Away after no input for");
+});
+
+test("presence: the switches and the away time save at once; the away time hides with its switch", () => {
+  open();
+  $("#s-idle").click();
+  assert.equal(saved().idlePause, false);
+  assert.equal($("#s-idle-min"), null);
+  $("#s-idle").click();
+  assert.equal(saved().idlePause, true);
+
+  slide("#s-idle-min", 37);
+  assert.equal(saved().idleMinutes, 37);
+  assert.equal($("#s-idle-min-val").textContent, "37분");
+  // 37 of 1 … 120
+  assert.equal($("#s-idle-min").style.getPropertyValue("--fill"), "30%");
+
+  $("#s-hold-busy").click();
+  assert.equal(saved().holdWhenBusy, false);
+  $("#s-hold-busy").click();
+  assert.equal(saved().holdWhenBusy, true);
+  assert.equal(fake.calls("save_settings").length, 5);
+});
+
+test("the away time is whole minutes from 1 to 120; what is not a number means 5", () => {
+  const cases = [
+    [5, 5],
+    [1, 1],
+    [120, 120],
+    [0, 1],
+    [-3, 1],
+    [121, 120],
+    [7.6, 8],
+    ["37", 37],
+    [" 12 ", 12],
+    ["", 5],
+    ["abc", 5],
+    [null, 5],
+    [undefined, 5],
+    [true, 5],
+    [NaN, 5],
+  ];
+  for (const [value, want] of cases) {
+    assert.equal(idleMinutesOf(value), want, JSON.stringify(value) ?? String(value));
+  }
 });
 
 test("a rebuild keeps the body's scroll position; close and the backdrop empty the dialog layer", () => {

@@ -7,14 +7,18 @@ afterEach(() => setLang("ko"));
 test("both dictionaries have the same keys, every text non-empty", () => {
   const ko = Object.keys(I18N.ko);
   assert.deepEqual(Object.keys(I18N.en), ko);
-  assert.equal(ko.length, 90);
+  assert.equal(ko.length, 102);
+  const LISTS = { days: 7, weekdayNames: 7, months: 12 };
   for (const lang of ["ko", "en"]) {
     for (const key of ko) {
-      if (key === "days" || key === "styles") continue;
-      assert.equal(typeof I18N[lang][key], "string", `${lang}.${key}`);
-      assert.ok(I18N[lang][key].length > 0, `${lang}.${key}`);
+      if (key === "styles") continue;
+      const texts = Object.hasOwn(LISTS, key) ? I18N[lang][key] : [I18N[lang][key]];
+      if (Object.hasOwn(LISTS, key)) assert.equal(texts.length, LISTS[key], `${lang}.${key}`);
+      for (const text of texts) {
+        assert.equal(typeof text, "string", `${lang}.${key}`);
+        assert.ok(text.length > 0, `${lang}.${key}`);
+      }
     }
-    assert.equal(I18N[lang].days.length, 7);
     assert.deepEqual(Object.keys(I18N[lang].styles), ["card", "image", "overlay", "toast"]);
   }
 });

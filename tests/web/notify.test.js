@@ -272,3 +272,62 @@ test("a toast dismissed before it was fitted is not revealed afterwards", async 
   assert.equal(hides(), 1);
   assert.deepEqual(classes(toastRoot()), ["toast", "fx-blinker", "anim-out"]);
 });
+
+const dones = () => fake.calls("toast_done").length;
+
+test("each toast that leaves is reported once, after its window was hidden", async () => {
+  fake.commands.toast_done = () => null;
+  const cases = [
+    // [name, payload, how it leaves, ms of exit animation]
+    ["timer", { durationSeconds: 5 }, () => mock.timers.tick(5000), ANIM_OUT_MS],
+    ["timer, no animation", { durationSeconds: 5, toastAnim: "none" }, () => mock.timers.tick(5000), 0],
+    ["click on the picture", {}, () => picture().click(), ANIM_OUT_MS],
+    ["two clicks", {}, () => [document.body, document.body].forEach((el) => el.click()), ANIM_OUT_MS],
+    ["click, no animation", { toastAnim: "none" }, () => document.body.click(), 0],
+    ["click, hide failing", { fail: true }, () => document.body.click(), ANIM_OUT_MS],
+  ];
+  for (const [what, { fail = false, ...r }, leave, animMs] of cases) {
+    fake.clear();
+    fake.failWindowOps = fail;
+    send(fake, { message: "x", durationSeconds: 0, ...r });
+    await loadPicture(picture(), 400, 300);
+    leave();
+    if (animMs > 0) {
+      mock.timers.tick(animMs - 1);
+      await flush();
+      assert.deepEqual([hides(), dones()], [0, 0], what);
+      mock.timers.tick(1);
+    }
+    await flush();
+    assert.deepEqual([hides(), dones()], [1, 1], what);
+    mock.timers.tick(60_000);
+    await flush();
+    assert.equal(dones(), 1, what);
+  }
+  fake.failWindowOps = false;
+});
+
+test("a toast replaced by a new payload is not reported; the new one is when it leaves", async () => {
+  fake.commands.toast_done = () => null;
+  const cases = [
+    // [name, what happens to the first toast before the second arrives]
+    ["while showing", () => {}],
+    ["during its exit animation", () => document.body.click()],
+  ];
+  for (const [what, before] of cases) {
+    fake.clear();
+    send(fake, { message: "first", durationSeconds: 0 });
+    await loadPicture(picture(), 400, 300);
+    before();
+    mock.timers.tick(50);
+    send(fake, { message: "second", durationSeconds: 0 });
+    await loadPicture(picture(), 400, 300);
+    mock.timers.tick(ANIM_OUT_MS);
+    await flush();
+    assert.equal(dones(), 0, what);
+    document.body.click();
+    mock.timers.tick(ANIM_OUT_MS);
+    await flush();
+    assert.deepEqual([hides(), dones()], [1, 1], what);
+  }
+});

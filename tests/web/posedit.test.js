@@ -284,6 +284,7 @@ test("resets take the theme's toastDefaults, else the built-in defaults", async 
 
 test("× sends exactly the layout members, then closes the window", async () => {
   await open({ ...SAMPLE, id: "r1", kind: "interval", soundOn: true });
+  assert.equal(document.querySelector(".toast-snooze"), null, "a saved reminder's toast has no snooze here");
   const closesAtDelivery = [];
   await fake.bridge.listen("posedit-done", () => closesAtDelivery.push(fake.ops("close").length));
   const r = await finish();

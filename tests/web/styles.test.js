@@ -119,6 +119,7 @@ test("layers stack in the agreed order", () => {
     [".posedit-panel", 10],
     [".posedit-handle", 5],
     [".pe-pop", 5],
+    [".toast-snooze", 3],
     [".toast-pill", 2],
     [".settings-body::before", -1],
   ];
@@ -143,6 +144,9 @@ test("the toast page's classes keep the page transparent and the backdrop dim", 
     [".toast-pill.bg-white", "color", "#5a3b22"],
     [".toast-pill.bg-black", "color", "#fff8ef"],
     [".toast-pill.bg-none", "padding", "0px"],
+    // The snooze control shows only while the pointer is over the toast.
+    [".toast-snooze", "opacity", "0"],
+    [".toast:hover .toast-snooze", "opacity", "1"],
   ];
   for (const [selector, name, value] of cases) {
     const parsed = document.createElement("div");

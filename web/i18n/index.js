@@ -7,7 +7,10 @@ export const LANGS = Object.freeze([
   Object.freeze({ code: "en", label: "English" }),
 ]);
 
-/** One dictionary per language code. `days` runs Sunday to Saturday; `styles` labels toast styles. */
+/**
+ * One dictionary per language code. `days` (short) and `weekdayNames` run Sunday to Saturday,
+ * `months` January to December; `styles` labels toast styles.
+ */
 export const I18N = Object.freeze({
   ko: Object.freeze({
     appName: "BLINKER",
@@ -98,7 +101,19 @@ export const I18N = Object.freeze({
     everyDay: "매일",
     weekdays: "평일",
     weekend: "주말",
+    snooze: "10분 후 다시",
+    snoozeLabel: "10분 뒤에 다시 알려 주기",
+    nextAt: "다음: %s",
+    tomorrow: "내일",
+    schedPaused: "알림 일시 정지 중",
+    idlePause: "자리를 비우면 멈춤",
+    idleMinutes: "입력이 없으면 자리 비움으로",
+    minutesValue: "%s분",
+    holdWhenBusy: "전체 화면·방해 금지 중에는 알림 보류",
+    dayOfMonth: "%s일",
     days: Object.freeze(["일", "월", "화", "수", "목", "금", "토"]),
+    weekdayNames: Object.freeze(["일요일", "월요일", "화요일", "수요일", "목요일", "금요일", "토요일"]),
+    months: Object.freeze(["1월", "2월", "3월", "4월", "5월", "6월", "7월", "8월", "9월", "10월", "11월", "12월"]),
     styles: Object.freeze({ card: "카드", image: "이미지", overlay: "전체화면", toast: "토스트" }),
   }),
   en: Object.freeze({
@@ -190,7 +205,19 @@ export const I18N = Object.freeze({
     everyDay: "Every day",
     weekdays: "Weekdays",
     weekend: "Weekend",
+    snooze: "Again in 10 min",
+    snoozeLabel: "Remind me again in 10 minutes",
+    nextAt: "Next: %s",
+    tomorrow: "tomorrow",
+    schedPaused: "Reminders paused",
+    idlePause: "Pause when away",
+    idleMinutes: "Away after no input for",
+    minutesValue: "%s min",
+    holdWhenBusy: "Hold toasts during full screen and do not disturb",
+    dayOfMonth: "%s",
     days: Object.freeze(["Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"]),
+    weekdayNames: Object.freeze(["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"]),
+    months: Object.freeze(["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]),
     styles: Object.freeze({ card: "Card", image: "Image", overlay: "Full screen", toast: "Toast" }),
   }),
 });

@@ -35,6 +35,16 @@ export async function loadSettings() {
   return settings;
 }
 
+const saveListeners = new Set();
+
+/**
+ * Calls listener after each save the native side has stored (once per listener function).
+ * @param {() => void} listener
+ */
+export function onSaved(listener) {
+  saveListeners.add(listener);
+}
+
 // Whether a failed save is on show. A save that fails (a full disk, a read-only folder) is
 // shown once; the next save that succeeds re-arms it, so a disk that stays full does not
 // answer every change with a box.
@@ -49,6 +59,7 @@ export function persist() {
   invoke("save_settings", { settings }).then(
     () => {
       saveFailureShown = false;
+      for (const listener of saveListeners) listener();
     },
     (error) => {
       if (saveFailureShown) return;
@@ -57,7 +68,6 @@ export function persist() {
     },
   );
 }
-
 
 /**
  * The current appearance as a theme document: `_blinker`, `v`, then every THEME_FIELDS key

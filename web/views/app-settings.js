@@ -1,12 +1,12 @@
 // The app settings dialog: language, fonts, size, title position, theme, home background,
-// colours, list opacity, start at login, and theme export and import. Every control saves
-// at once and shows its effect at once; controls that change the dialog's own content
-// rebuild it.
+// colours, list opacity, presence (pause when away, hold toasts while busy), start at login,
+// and theme export and import. Every control saves at once and shows its effect at once;
+// controls that change the dialog's own content rebuild it.
 
 import { invoke } from "../core/ipc.js";
 import { esc, ic } from "../core/dom.js";
 import { fileName } from "../core/util.js";
-import { getLang, LANGS, setLang, t } from "../i18n/index.js";
+import { fmt, getLang, LANGS, setLang, t } from "../i18n/index.js";
 import { currentThemeData, persist, settings } from "../state/settings.js";
 import { DEFAULT_BODY_FONT, FONTS, THEME_DOT, THEMES, themeName, UI_SIZES } from "../theme/constants.js";
 import {
@@ -23,6 +23,21 @@ import { applyThemeData, renderSettings } from "./home.js";
 
 const ADD_FONT = "__add__";
 const FONT_EXT = /\.(ttf|otf)$/i;
+
+// Minutes without input after which the person counts as away; a settings document
+// without the key means the default.
+const IDLE_MINUTES = Object.freeze({ min: 1, max: 120, fallback: 5 });
+
+/**
+ * Whole minutes within IDLE_MINUTES; anything that is not a number gives the default.
+ * @param {*} value a stored value or a slider's text
+ * @returns {number}
+ */
+export function idleMinutesOf(value) {
+  const n = typeof value === "string" && value.trim() !== "" ? Number(value) : value;
+  if (typeof n !== "number" || !Number.isFinite(n)) return IDLE_MINUTES.fallback;
+  return Math.max(IDLE_MINUTES.min, Math.min(IDLE_MINUTES.max, Math.round(n)));
+}
 
 // Colour inputs: the settings key, what the input shows while the key is empty, and the
 // function that applies the key.
@@ -43,7 +58,7 @@ export function openAppSettings() {
   modal().innerHTML = dialogMarkup();
   const body = modal().querySelector(".dlg-body");
   body.scrollTop = scrollTop;
-  for (const slider of body.querySelectorAll('input[type="range"]')) showPercent(slider);
+  for (const slider of body.querySelectorAll('input[type="range"]')) showSlider(slider);
   bind();
 }
 
@@ -65,6 +80,26 @@ const resetBtn = (id) => `<button class="iconbtn ghost" id="${id}" title="${esc(
 
 const sliderField = (label, id, pct) =>
   field(label, `<input type="range" id="${id}" min="0" max="100" step="1" value="${pct}">`, `<span class="val" id="${id}-val"></span>`);
+
+const switchLine = (label, id, on) =>
+  `<div class="line"><span class="spacer">${esc(label)}</span>` +
+  `<label class="toggle"><input type="checkbox" id="${id}"${on ? " checked" : ""}>` +
+  '<span class="slider"></span></label></div>';
+
+// Defaults to on: a document written before these switches existed has neither key.
+function presenceMarkup(s) {
+  const idleOn = s.idlePause !== false;
+  const minutes =
+    '<div class="lbl"><span>' +
+    esc(t("idleMinutes")) +
+    '</span><span class="val" id="s-idle-min-val"></span></div>' +
+    `<input type="range" id="s-idle-min" min="${IDLE_MINUTES.min}" max="${IDLE_MINUTES.max}" step="1"` +
+    ` value="${idleMinutesOf(s.idleMinutes)}">`;
+  return (
+    `<div class="fld">${switchLine(t("idlePause"), "s-idle", idleOn)}${idleOn ? minutes : ""}</div>` +
+    `<div class="fld">${switchLine(t("holdWhenBusy"), "s-hold-busy", s.holdWhenBusy !== false)}</div>`
+  );
+}
 
 // What a colour input shows: the stored colour, or the look it stands for when empty
 // (a title colour of "theme" follows the theme's accent, which the input cannot show).
@@ -150,10 +185,8 @@ function dialogMarkup() {
     colourCell(t("listColor"), COLOURS[2]) +
     "</div></div>" +
     sliderField(t("listOpacity"), "s-list-opacity", opacityPct) +
-    '<div class="fld"><div class="line">' +
-    `<span class="spacer">${esc(t("autostart"))}</span>` +
-    `<label class="toggle"><input type="checkbox" id="s-autostart"${s.autostart === true ? " checked" : ""}>` +
-    '<span class="slider"></span></label></div></div>' +
+    presenceMarkup(s) +
+    `<div class="fld">${switchLine(t("autostart"), "s-autostart", s.autostart === true)}</div>` +
     '<div class="fld"><div class="pair2">' +
     `<button class="btn soft" id="s-import">${esc(t("importTheme"))}</button>` +
     `<button class="btn soft" id="s-export">${esc(t("exportTheme"))}</button>` +
@@ -162,10 +195,13 @@ function dialogMarkup() {
   );
 }
 
-// Writes a slider's value into its --fill and its percentage text.
-function showPercent(slider) {
-  slider.style.setProperty("--fill", `${slider.value}%`);
-  document.getElementById(`${slider.id}-val`).textContent = `${slider.value}%`;
+// Writes a slider's position into its --fill and its value into its text: minutes for the
+// away time, a percentage for the others (which run 0 … 100).
+function showSlider(slider) {
+  const { min, max, value } = slider;
+  slider.style.setProperty("--fill", `${Math.round(((value - min) / (max - min)) * 100)}%`);
+  document.getElementById(`${slider.id}-val`).textContent =
+    slider.id === "s-idle-min" ? fmt("minutesValue", value) : `${value}%`;
 }
 
 function bind() {
@@ -264,14 +300,14 @@ function bind() {
 
   on("s-bg-scrim", "input", (e) => {
     settings.homeBgScrim = Number(e.target.value) / 100;
-    showPercent(e.target);
+    showSlider(e.target);
     persist();
     applyHomeBg();
   });
 
   on("s-list-opacity", "input", (e) => {
     settings.listOpacity = Number(e.target.value) / 100;
-    showPercent(e.target);
+    showSlider(e.target);
     persist();
     applyListColor();
   });
@@ -289,6 +325,24 @@ function bind() {
       openAppSettings();
     });
   }
+
+  on("s-idle", "change", (e) => {
+    settings.idlePause = e.target.checked;
+    persist();
+    openAppSettings();
+  });
+
+  on("s-idle-min", "input", (e) => {
+    settings.idleMinutes = idleMinutesOf(e.target.value);
+    e.target.value = String(settings.idleMinutes);
+    showSlider(e.target);
+    persist();
+  });
+
+  on("s-hold-busy", "change", (e) => {
+    settings.holdWhenBusy = e.target.checked;
+    persist();
+  });
 
   on("s-autostart", "change", (e) => {
     settings.autostart = e.target.checked;

@@ -20,6 +20,7 @@ import {
 } from "../theme/apply.js";
 import { openEditor } from "./editor.js";
 import { openAppSettings } from "./app-settings.js";
+import { refreshSchedule, watchSchedule } from "./home-schedule.js";
 
 export { openEditor, openAppSettings };
 
@@ -86,6 +87,7 @@ export async function initSettings() {
   applyUiScale();
   applyAlwaysOnTop();
   renderSettings();
+  watchSchedule();
   await applyFonts();
   await firstPaint();
   winOp((w) => w.show());
@@ -94,8 +96,9 @@ export async function initSettings() {
 }
 
 /**
- * Rebuilds the title bar, header, list and grip from `settings` and binds their handlers.
- * The dialog layer `modal` is left alone, so an open dialog survives.
+ * Rebuilds the title bar, header, list and grip from `settings`, binds their handlers and
+ * refreshes the list's next times. The dialog layer `modal` is left alone, so an open
+ * dialog survives.
  */
 export function renderSettings() {
   document.title = t("appName");
@@ -138,6 +141,7 @@ export function renderSettings() {
   }
   app.querySelector(".titlebar").addEventListener("mousedown", startWindowDrag);
   app.querySelector(".resize-grip").addEventListener("mousedown", startGripResize);
+  refreshSchedule();
 }
 
 /**

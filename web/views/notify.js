@@ -1,13 +1,16 @@
 // The toast window's page: renders each payload, fits the transparent window
 // around it (or lays it over a dimmed full-screen backdrop), and hides the
-// window once the toast is clicked or its time is up. The page and window
-// are reused for every later toast.
+// window once the toast is clicked, snoozed or its time is up. The page and
+// window are reused for every later toast; the native side is told each time
+// a toast has left, so it can show the next one it holds.
 
-import { shell } from "../core/ipc.js";
+import { invoke, shell } from "../core/ipc.js";
 import { playSound } from "../core/sound.js";
+import { setLang } from "../i18n/index.js";
 import { loadSettings, settings } from "../state/settings.js";
 import { applyTheme, applyFonts } from "../theme/apply.js";
 import { AUTO_TARGET, buildToast, computeToastSize, sizeToastBox, toastBBox } from "../theme/toast.js";
+import { canSnooze, relabelSnoozeControls, snoozeControl } from "./notify-snooze.js";
 
 /** Milliseconds between starting the exit animation and hiding the window. */
 export const ANIM_OUT_MS = 180;
@@ -47,6 +50,8 @@ export function initNotify() {
 
   loadSettings()
     .then(() => {
+      setLang(settings.language);
+      relabelSnoozeControls();
       applyTheme(settings.theme);
       return applyFonts();
     })
@@ -94,6 +99,7 @@ function renderNotif(r) {
   document.body.classList.toggle("overlay", dim);
 
   const { root, img, pill } = buildToast(r);
+  if (canSnooze(r)) root.appendChild(snoozeControl(() => snooze(r.id)));
   curRoot = root;
   curFx = r.toastAnim || "blinker";
   dismissing = false;
@@ -189,6 +195,13 @@ function revealIf(seq) {
   if (animates()) curRoot.classList.add("fx-" + curFx, "anim-in");
 }
 
+// The reminder comes back later; this toast leaves as on a click.
+function snooze(id) {
+  if (dismissing) return;
+  invoke("snooze_reminder", { id }).catch(() => {});
+  dismiss();
+}
+
 function dismiss() {
   if (dismissing) return;
   dismissing = true;
@@ -197,8 +210,14 @@ function dismiss() {
 
   const seq = renderSeq;
   const hide = () => {
-    // A payload that arrived during the exit animation owns the window now.
-    if (seq === renderSeq) win().hide().catch(() => {});
+    // A payload that arrived during the exit animation owns the window now: this toast
+    // was replaced, it did not leave.
+    if (seq !== renderSeq) return;
+    win()
+      .hide()
+      .catch(() => {})
+      .then(() => invoke("toast_done"))
+      .catch(() => {});
   };
   if (curRoot && animates()) {
     curRoot.classList.remove("anim-in");

@@ -5,8 +5,9 @@
 //
 // The viewport plays the settings window: the page's set-size requests resize it, so the UI
 // size and the remembered height show as they would. The page gets a fake shell object before
-// its modules run; get_settings answers the sample settings, every other command null. Files
-// are served from web/ through request interception.
+// its modules run; get_settings answers the sample settings, get_schedule the sample's
+// schedule, every other command null. Files are served from web/ through request
+// interception.
 // A developer tool for looking at the home view and the dialog, not part of the test suite.
 
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
@@ -56,8 +57,20 @@ const settingsFor = (language, theme, fields = {}) => ({
   reminders: REMINDERS[language], ...fields,
 });
 
+// Answers of get_schedule, as page-side expressions so the times are relative to the render:
+// r1 soon, r3 tomorrow evening, r4 in three days (r2 is off).
+const UPCOMING = `(() => {
+  const day = (n, h, m) => { const d = new Date(); d.setDate(d.getDate() + n); d.setHours(h, m, 0, 0); return d.getTime() / 1000; };
+  return { paused: false, next: { r1: Math.ceil(Date.now() / 300000) * 300 + 1500, r3: day(1, 21, 0), r4: day(3, 10, 0) } };
+})()`;
+const PAUSED = `({ paused: true, next: {} })`;
+
 const SAMPLES = {
   "ko-white-home": { settings: settingsFor("ko", "white") },
+  "ko-white-next": { settings: settingsFor("ko", "white", { homeHeight: 560 }), schedule: UPCOMING },
+  "en-black-next": { settings: settingsFor("en", "black", { homeHeight: 560 }), schedule: UPCOMING },
+  "ko-white-paused": { settings: settingsFor("ko", "white", { homeHeight: 560 }), schedule: PAUSED },
+  "en-lemon-paused": { settings: settingsFor("en", "lemon", { homeHeight: 560 }), schedule: PAUSED },
   "ko-white-dialog": { settings: settingsFor("ko", "white", { homeHeight: 780 }), dialog: true },
   "ko-white-dialog-short": { settings: settingsFor("ko", "white"), dialog: true },
   "ko-strawberry-empty-m": { settings: settingsFor("ko", "strawberry", { reminders: [], uiSize: "m" }) },
@@ -68,6 +81,17 @@ const SAMPLES = {
     settings: settingsFor("en", "black", { homeBgDefault: false, titleInBar: true, homeHeight: 780, autostart: true }),
     dialog: true,
   },
+  // The dialog scrolled to its presence switches.
+  "ko-white-dialog-presence": {
+    settings: settingsFor("ko", "white", { homeHeight: 780 }),
+    dialog: true,
+    scrollTo: "#s-hold-busy",
+  },
+  "en-black-dialog-presence": {
+    settings: settingsFor("en", "black", { homeHeight: 780, idleMinutes: 15, holdWhenBusy: false }),
+    dialog: true,
+    scrollTo: "#s-hold-busy",
+  },
   "en-lemon-colours": {
     settings: settingsFor("en", "lemon", {
       homeBgScrim: 0.2, listColor: "#fff3b0", listOpacity: 0.7, listFontColor: "#5a4a00", titleColor: "#c0392b", homeHeight: 600,
@@ -76,7 +100,7 @@ const SAMPLES = {
 };
 
 // Runs before the page's modules, as the native side's injected script does.
-function shellScript(settings) {
+function shellScript(settings, schedule = "null") {
   return `(() => {
   const done = () => Promise.resolve();
   const win = {
@@ -88,7 +112,8 @@ function shellScript(settings) {
   };
   const settings = ${JSON.stringify(settings)};
   window.__BLINKER__ = {
-    invoke: (name) => Promise.resolve(name === "get_settings" ? structuredClone(settings) : null),
+    invoke: (name) =>
+      Promise.resolve(name === "get_settings" ? structuredClone(settings) : name === "get_schedule" ? ${schedule} : null),
     currentWindow: () => win,
     listen: () => Promise.resolve(() => {}),
     once: () => Promise.resolve(() => {}),
@@ -110,7 +135,7 @@ async function renderSample(context, name, sample, outDir) {
     if (path === "/index.html") {
       const html = readFileSync(join(WEB, "index.html"), "utf8").replace(
         "<head>",
-        `<head>\n<script>${shellScript(sample.settings)}</script>`,
+        `<head>\n<script>${shellScript(sample.settings, sample.schedule)}</script>`,
       );
       return route.fulfill({ status: 200, contentType: TYPES[".html"], body: html });
     }
@@ -123,6 +148,7 @@ async function renderSample(context, name, sample, outDir) {
   await page.goto(`${ORIGIN}/index.html?view=settings`);
   await page.waitForFunction(() => document.querySelector("#app .group"));
   if (sample.dialog) await page.click("#open-settings");
+  if (sample.scrollTo) await page.evaluate((sel) => document.querySelector(sel).scrollIntoView({ block: "center" }), sample.scrollTo);
   await page.evaluate(() => document.fonts.ready);
   await page.waitForTimeout(300);
   await page.screenshot({ path: join(outDir, `${name}.png`) });

@@ -64,6 +64,14 @@ const SAMPLES = {
     payload: { ...BASE, message: "주아 글꼴로 보여요", toastAnim: "pop" },
   },
   "broken-picture": { payload: { ...BASE, message: "그림 없음", imagePath: "/nonexistent/picture.png" } },
+  // A saved reminder's toast with the pointer over it: the snooze control shows.
+  "snooze-hover": { payload: { ...BASE, id: "r1", message: "물 한 잔 마실 시간이에요 💧" }, hover: true },
+  "snooze-hover-en": {
+    settings: { ...SETTINGS, language: "en" },
+    payload: { ...BASE, id: "r1", name: "Drink water", message: "Time for a glass of water 💧" },
+    hover: true,
+  },
+  "snooze-dimmed": { payload: { ...BASE, id: "r1", message: "잠깐 쉬어 가요", dim: true }, hover: true },
   "second-payload": {
     payload: { ...BASE, message: "첫 번째" },
     next: { ...BASE, message: "두 번째가 이겨요", msgBg: "black", posX: 0.7 },
@@ -173,6 +181,10 @@ async function renderSample(context, base, name, sample, outDir) {
     await frame.locator(".toast-pill").filter({ hasText: sample.next.message }).waitFor();
   }
   await page.waitForTimeout(SETTLE_MS);
+  if (sample.hover) {
+    await frame.locator(".toast-img").hover();
+    await page.waitForTimeout(SETTLE_MS);
+  }
 
   await page.screenshot({ path: join(outDir, `${name}.png`), scale: "css" });
   const box = await page.locator("#win").boundingBox();
