@@ -42,7 +42,8 @@ std::unique_ptr<scheduler::Loop> start_scheduler(AppHandle& app) {
         [&app](const models::Reminder& reminder) { notify::show_notification(app, reminder); },
         [&app](const scheduler::Status& status) {
             app.shell.post([&app, held = status.holds_toasts()] { notify::hold_toasts(app, held); });
-        });
+        },
+        {.presence = [&app] { return app.shell.presence(); }});
 }
 
 void teardown(Running& running) {

@@ -115,14 +115,6 @@ public:
     virtual void set_label(const std::string& item_id, const std::string& label) = 0;
 };
 
-// What the desktop says about the user at one instant.
-struct Presence {
-    std::optional<std::chrono::milliseconds> idle;  // since the last keyboard or pointer input; nullopt when no source answers
-    bool locked = false;          // the screen is locked
-    bool fullscreen = false;      // the active window is full screen on the primary monitor
-    bool do_not_disturb = false;  // the desktop's do-not-disturb is on
-};
-
 using PathCallback = std::function<void(std::optional<std::filesystem::path>)>;
 
 class Shell {
