@@ -1,11 +1,14 @@
 #include "core/app.h"
 
+#include <charconv>
+
 #include "core/commands.h"
 #include "core/notify.h"
 #include "core/scheduler.h"
 #include "core/store.h"
 #include "core/themes.h"
 #include "core/tray.h"
+#include "core/windows.h"
 
 namespace app {
 
@@ -44,6 +47,31 @@ std::unique_ptr<scheduler::Loop> start_scheduler(AppHandle& app) {
             app.shell.post([&app, held = status.holds_toasts()] { notify::hold_toasts(app, held); });
         },
         {.presence = [&app] { return app.shell.presence(); }});
+}
+
+void act(Running& running, std::string_view message) {
+    if (!running.handle || !running.tray) {
+        return;
+    }
+    AppHandle& app = *running.handle;
+    platform::Tray& tray = *running.tray;
+    if (message == "activate") {
+        windows::show_settings_async(app);
+    } else if (message == "test" || message == "quit") {
+        tray::on_menu(app, tray, std::string(message));
+    } else if (message == "pause") {
+        tray::pause(app, tray, 0);
+    } else if (message.starts_with("pause ")) {
+        std::int64_t minutes = 0;
+        const std::string_view number = message.substr(6);
+        const auto [end, error] =
+            std::from_chars(number.data(), number.data() + number.size(), minutes);
+        if (error == std::errc() && end == number.data() + number.size() && minutes > 0) {
+            tray::pause(app, tray, scheduler::local_now().unix_seconds + minutes * 60);
+        }
+    } else if (message == "resume") {
+        tray::resume(app, tray);
+    }
 }
 
 void teardown(Running& running) {

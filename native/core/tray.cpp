@@ -27,18 +27,34 @@ std::unique_ptr<platform::Tray> build(AppHandle& app, const std::string& languag
     return tray;
 }
 
+namespace {
+
+void show_paused(AppHandle& app, platform::Tray& tray, bool paused) {
+    std::string language = app.state.with_settings([](const auto& s) { return s.language; });
+    tray.set_label("pause", tr(language, paused ? "resume" : "pause"));
+}
+
+}  // namespace
+
+void pause(AppHandle& app, platform::Tray& tray, std::int64_t until) {
+    scheduler::pause(app.state, until);
+    show_paused(app, tray, true);
+}
+
+void resume(AppHandle& app, platform::Tray& tray) {
+    scheduler::resume(app.state);
+    show_paused(app, tray, false);
+}
+
 void on_menu(AppHandle& app, platform::Tray& tray, const std::string& id) {
     if (id == "open") {
         windows::show_settings_async(app);
     } else if (id == "pause") {
-        bool paused = !app.state.paused.load();
-        if (paused) {
-            scheduler::pause(app.state, 0);
+        if (app.state.paused.load()) {
+            resume(app, tray);
         } else {
-            scheduler::resume(app.state);
+            pause(app, tray, 0);
         }
-        std::string language = app.state.with_settings([](const auto& s) { return s.language; });
-        tray.set_label("pause", tr(language, paused ? "resume" : "pause"));
     } else if (id == "test") {
         auto first = app.state.with_settings([](const auto& s) {
             return s.reminders.empty() ? std::optional<models::Reminder>()

@@ -168,16 +168,22 @@ struct AppHooks {
     // Runs once on the main thread when the event loop starts, before any
     // window exists. Returning false aborts start-up.
     std::function<bool(Shell&)> setup;
-    // A second launch of the application was handed to this instance; main thread.
-    std::function<void()> on_second_launch;
+    // A later launch handed its message to this instance; main thread.
+    std::function<void(std::string_view message)> on_second_launch;
     // Runs once on the main thread after the event loop has ended, while the
     // shell still exists, when `setup` had succeeded.
     std::function<void()> teardown;
+    // What this launch tells an instance already running: a lower-case word,
+    // optionally a space and a number.
+    std::string message = "activate";
+    // False when this launch only acts on a running instance: without one,
+    // run() says so on stderr and returns 1.
+    bool may_start = true;
 };
 
-// The backend's entry. If another instance of this user runs, tells it and
-// returns 0; otherwise builds the shell, runs `setup`, runs the event loop and
-// returns the exit status.
+// The backend's entry. If another instance of this user runs, hands it
+// `hooks.message` and returns 0; otherwise builds the shell, runs `setup`,
+// runs the event loop and returns the exit status.
 int run(const AppHooks& hooks);
 
 }  // namespace platform
