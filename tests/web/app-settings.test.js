@@ -641,3 +641,30 @@ test("theme members of the wrong type are skipped, so later saves stay well-form
     ["melon", "/old.png", "m", [{ name: "A", path: "/a.ttf" }], 500, false, 0.6, { posX: 0.1 }],
   );
 });
+
+test("the settings dialog: named controls, switches that tell their state, the focus kept across rebuilds", () => {
+  open({ language: "en", theme: "white" });
+  $("#modal").innerHTML = "";
+  $("#open-settings").focus();
+  $("#open-settings").click();
+  const names = { "s-x": "Done", "s-bg-reset": "Default", "s-theme-black": "Black", "s-title-color": "Title color" };
+  for (const [id, name] of Object.entries(names)) assert.equal($(`#${id}`).getAttribute("aria-label"), name, id);
+  assert.equal($("#s-theme-white").getAttribute("aria-pressed"), "true");
+
+  const autostart = $("#s-autostart");
+  assert.deepEqual([autostart.getAttribute("role"), autostart.getAttribute("aria-label")], ["switch", "Launch at startup"]);
+  autostart.click();
+  assert.equal(autostart.getAttribute("aria-checked"), "true");
+
+  $("#s-theme-black").focus();
+  $("#s-theme-black").click();
+  assert.equal(document.activeElement.id, "s-theme-black", "the rebuild keeps the focus");
+  assert.equal($("#s-theme-black").getAttribute("aria-pressed"), "true");
+
+  $("#s-uisize [data-v='l']").click();
+  assert.deepEqual($$("#s-uisize button").map((b) => b.getAttribute("aria-pressed")), ["false", "false", "true"]);
+
+  document.activeElement.dispatchEvent(new dom.window.KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+  assert.equal($("#modal").innerHTML, "");
+  assert.equal(document.activeElement.id, "open-settings", "the focus goes back to the gear after rebuilds");
+});

@@ -512,3 +512,45 @@ test("user texts are escaped into the markup", () => {
   assert.equal($("f-imgname").textContent, "<img id=z>.png");
   assert.equal(modal().querySelector("b, i, img"), null);
 });
+
+const key = (el, k) => {
+  const e = new dom.window.KeyboardEvent("keydown", { key: k, bubbles: true, cancelable: true });
+  el.dispatchEvent(e);
+  return e;
+};
+
+test("Escape closes the emoji palette alone, then the editor as Cancel", () => {
+  openEditor(0);
+  type("f-name", "버릴 이름");
+  assert.ok(key($("f-emoji"), "Enter").defaultPrevented, "Enter opens the palette");
+  const pop = document.querySelector(".emoji-pop");
+  assert.equal($("f-emoji").nextElementSibling, pop, "the palette follows the box in the Tab order");
+  assert.equal($("f-emoji").getAttribute("aria-expanded"), "true");
+  pop.querySelector(".ebtn").focus();
+  key(document.activeElement, "Escape");
+  assert.equal(document.querySelector(".emoji-pop"), null);
+  assert.equal(document.activeElement, $("f-emoji"));
+  assert.equal($("f-emoji").getAttribute("aria-expanded"), "false");
+  assert.ok($("f-save"), "the editor stays");
+
+  key($("f-emoji"), "Escape");
+  assert.equal(modal().innerHTML, "");
+  assert.deepEqual(saves(), []);
+});
+
+test("the sound switch tells its state as it changes; icon buttons are named", () => {
+  openEditor(0);
+  const sound = $("f-sound");
+  assert.deepEqual([sound.getAttribute("role"), sound.getAttribute("aria-checked"), sound.getAttribute("aria-label")], ["switch", "true", "소리"]);
+  sound.click();
+  assert.equal(sound.getAttribute("aria-checked"), "false");
+  sound.click();
+  assert.equal(sound.getAttribute("aria-checked"), "true");
+  const names = { "f-x": "취소", "f-pick-snd": "소리 파일", "f-preview-snd": "미리보기", "f-clear-snd": "기본음", "f-clear-img": "기본" };
+  for (const [id, name] of Object.entries(names)) assert.equal($(id).getAttribute("aria-label"), name, id);
+  $("f-kind").querySelector('[data-v="daily"]').click();
+  assert.deepEqual(
+    [...$("f-kind").querySelectorAll("button")].map((b) => b.getAttribute("aria-pressed")),
+    ["false", "true"],
+  );
+});

@@ -2,9 +2,11 @@
 // one reminder. Only save and delete touch `settings`; preview, file choices and the
 // position editor change the working copy alone.
 
+import { bindDialogKeys, focusReturner } from "../core/dialog.js";
 import { esc, ic } from "../core/dom.js";
 import { invoke, shell } from "../core/ipc.js";
 import { playSound } from "../core/sound.js";
+import { syncSwitches, switchMarkup } from "../core/switch.js";
 import { fileName, normTime } from "../core/util.js";
 import { dict, fmt, t } from "../i18n/index.js";
 import { persist, settings } from "../state/settings.js";
@@ -34,13 +36,17 @@ export function openEditor(index) {
   const work = isNew ? newReminder() : JSON.parse(JSON.stringify(settings.reminders[index]));
   work.style = "image";
 
+  const giveFocusBack = focusReturner();
   const modal = document.getElementById("modal");
   modal.innerHTML = dialogMarkup(work, isNew);
   const root = modal.firstElementChild;
   const $ = (id) => root.querySelector(`#${id}`);
   const close = () => {
     modal.innerHTML = "";
+    giveFocusBack();
   };
+  bindDialogKeys(root, close);
+  syncSwitches(root);
 
   bindEmoji(root, work);
   $("f-kind").addEventListener("click", (e) => {
@@ -156,24 +162,32 @@ function dialogMarkup(r, isNew) {
   const seg = (id, items, current) =>
     `<div class="seg" id="${id}">` +
     items
-      .map(([v, label]) => `<button type="button" data-v="${v}"${v === current ? ' class="on"' : ""}>${label}</button>`)
+      .map(
+        ([v, label]) =>
+          `<button type="button" data-v="${v}" aria-pressed="${v === current}"${v === current ? ' class="on"' : ""}>` +
+          `${label}</button>`,
+      )
       .join("") +
     "</div>";
   const field = (label, body, extra = "") =>
     `<div class="fld"><div class="lbl"><span>${esc(label)}</span>${extra}</div>${body}</div>`;
-  const timeIn = (id, value, placeholder) =>
-    `<input id="${id}" class="timein" inputmode="numeric" maxlength="5" placeholder="${placeholder}" value="${esc(value)}">`;
+  const timeIn = (id, value, placeholder, label) =>
+    `<input id="${id}" class="timein" inputmode="numeric" maxlength="5" placeholder="${placeholder}"` +
+    ` aria-label="${esc(label)}" value="${esc(value)}">`;
   const iconBtn = (id, icon, tip) =>
-    `<button type="button" class="iconbtn" id="${id}" title="${esc(tip)}">${ic(icon)}</button>`;
+    `<button type="button" class="iconbtn" id="${id}" title="${esc(tip)}" aria-label="${esc(tip)}">${ic(icon)}</button>`;
 
   return (
-    '<div class="backdrop"><div class="dialog">' +
-    `<div class="dlg-title">${esc(t(isNew ? "newTitle" : "editTitle"))}` +
-    `<button type="button" class="dlg-x" id="f-x" title="${esc(t("cancel"))}">×</button></div>` +
+    '<div class="backdrop">' +
+    '<div class="dialog" role="dialog" aria-modal="true" aria-labelledby="f-title" tabindex="-1">' +
+    `<div class="dlg-title"><span id="f-title">${esc(t(isNew ? "newTitle" : "editTitle"))}</span>` +
+    `<button type="button" class="dlg-x" id="f-x" title="${esc(t("cancel"))}" aria-label="${esc(t("cancel"))}">×</button></div>` +
     '<div class="dlg-body">' +
     '<div class="namerow">' +
-    `<input id="f-emoji" class="emoji-in" maxlength="4" value="${esc(r.emoji)}">` +
-    `<input id="f-name" class="name-in" maxlength="20" placeholder="${esc(t("name"))}" value="${esc(r.name)}">` +
+    `<input id="f-emoji" class="emoji-in" maxlength="4" aria-label="${esc(t("emoji"))}" aria-haspopup="true"` +
+    ` aria-expanded="false" value="${esc(r.emoji)}">` +
+    `<input id="f-name" class="name-in" maxlength="20" placeholder="${esc(t("name"))}" aria-label="${esc(t("name"))}"` +
+    ` value="${esc(r.name)}">` +
     "</div>" +
     field(
       t("kind"),
@@ -190,7 +204,8 @@ function dialogMarkup(r, isNew) {
     field(t("interval"), `<select id="f-interval">${options(INTERVALS, (m) => fmt("everyMin", m), r.intervalMinutes)}</select>`) +
     field(
       t("window"),
-      `<div class="line">${timeIn("f-start", r.startTime, DEFAULT_START)}<span>~</span>${timeIn("f-end", r.endTime, DEFAULT_END)}</div>`,
+      `<div class="line">${timeIn("f-start", r.startTime, DEFAULT_START, t("startTime"))}<span>~</span>` +
+        `${timeIn("f-end", r.endTime, DEFAULT_END, t("endTime"))}</div>`,
     ) +
     "</div>" +
     `<div id="panel-daily"${r.kind === "daily" ? "" : ' class="hidden"'}>` +
@@ -211,7 +226,7 @@ function dialogMarkup(r, isNew) {
     field(
       t("sound"),
       '<div class="line">' +
-        `<label class="toggle"><input type="checkbox" id="f-sound"${r.soundOn ? " checked" : ""}><span class="slider"></span></label>` +
+        switchMarkup({ id: "f-sound", on: Boolean(r.soundOn), label: t("sound") }) +
         iconBtn("f-pick-snd", "music", t("soundFile")) +
         iconBtn("f-preview-snd", "play", t("preview")) +
         iconBtn("f-clear-snd", "reset", t("defaultSoundBtn")) +
@@ -247,7 +262,10 @@ function durationLabel(s) {
 }
 
 function markOn(group, btn) {
-  for (const b of group.querySelectorAll("button")) b.classList.toggle("on", b === btn);
+  for (const b of group.querySelectorAll("button")) {
+    b.classList.toggle("on", b === btn);
+    b.setAttribute("aria-pressed", String(b === btn));
+  }
 }
 
 // Leaving a time input tidies what was typed; text normTime cannot read stays as typed.
@@ -302,22 +320,36 @@ function bindFilePicker(pickBtn, clearBtn, nameEl, work, kind, key) {
   });
 }
 
+// The emoji palette opens under the emoji box on a click or Enter, and sits right after the
+// box in the Tab order. Escape closes it alone (not the editor) and returns to the box.
 function bindEmoji(root, work) {
   const input = root.querySelector("#f-emoji");
-  const row = root.querySelector(".namerow");
   let pop = null;
   const onOutside = (e) => {
     if (!pop.contains(e.target) && !input.contains(e.target)) closePop();
   };
   const closePop = () => {
+    if (pop?.contains(document.activeElement)) input.focus();
     pop?.remove();
     pop = null;
+    input.setAttribute("aria-expanded", "false");
     document.removeEventListener("mousedown", onOutside);
+  };
+  const onKey = (e) => {
+    if (e.key === "Escape" && pop) {
+      e.preventDefault();
+      e.stopPropagation();
+      closePop();
+    } else if (e.key === "Enter" && e.target === input) {
+      e.preventDefault();
+      input.click();
+    }
   };
 
   input.addEventListener("input", () => {
     work.emoji = input.value;
   });
+  input.addEventListener("keydown", onKey);
   input.addEventListener("click", () => {
     if (pop) {
       closePop();
@@ -332,7 +364,9 @@ function bindEmoji(root, work) {
       work.emoji = input.value = btn.textContent;
       closePop();
     });
-    row.append(pop);
+    pop.addEventListener("keydown", onKey);
+    input.after(pop);
+    input.setAttribute("aria-expanded", "true");
     // Armed from the next turn on, so the press that opened the palette cannot close it.
     const opened = pop;
     setTimeout(() => {
