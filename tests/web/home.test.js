@@ -497,3 +497,17 @@ test("Tab and Shift+Tab wrap around inside a dialog", () => {
     $("#modal").innerHTML = "";
   }
 });
+
+test("a reminder at fixed times without any time says in the list that it never fires", () => {
+  const cases = [
+    // reminder, language, warning
+    [reminder({ kind: "daily", times: [] }), "ko", "시간을 추가해야 알림이 울립니다"],
+    [reminder({ kind: "daily", times: undefined, enabled: false }), "en", "Add a time, or this reminder never fires"],
+    [reminder({ kind: "daily", times: ["08:00"] }), "en", null],
+    [reminder({ kind: "interval", times: [] }), "ko", null],
+  ];
+  for (const [r, language, warning] of cases) {
+    use({ language, reminders: [r] });
+    assert.equal($(".rwarn")?.textContent ?? null, warning, JSON.stringify(r.times) + r.kind);
+  }
+});

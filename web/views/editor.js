@@ -94,6 +94,7 @@ export function openEditor(index) {
     renderSettings();
   });
   $("f-save").addEventListener("click", () => {
+    takeTypedTime($("f-newtime"), work);
     // The stored record is a copy: a position editor still open may finish later and must
     // then write into the discarded working copy, not into the saved settings.
     const saved = JSON.parse(JSON.stringify(collect(root, work)));
@@ -276,31 +277,61 @@ function normaliseOnLeave(input) {
   });
 }
 
+// The fixed times as chips, the box to type one more, and the warning shown while the
+// reminder would be saved with no time at all. Rebuilt after each change; a focus inside
+// it stays in the box.
 function renderTimes(area, work) {
+  const hadFocus = area.contains(document.activeElement);
   area.innerHTML =
     '<div class="line">' +
-    `<input id="f-newtime" class="timein" inputmode="numeric" maxlength="5" value="${NEW_TIME}">` +
+    `<input id="f-newtime" class="timein" inputmode="numeric" maxlength="5" placeholder="${NEW_TIME}"` +
+    ` aria-label="${esc(t("timeToAdd"))}">` +
     `<button type="button" class="btn soft sm" id="f-addtime">${esc(t("addTime"))}</button></div>` +
     '<div class="chips">' +
     work.times
-      .map((tm, i) => `<span class="chip">${esc(tm)}<button type="button" data-i="${i}">×</button></span>`)
+      .map(
+        (tm, i) =>
+          `<span class="chip">${esc(tm)}<button type="button" data-i="${i}"` +
+          ` aria-label="${esc(fmt("removeTime", tm))}">×</button></span>`,
+      )
       .join("") +
-    "</div>";
+    "</div>" +
+    `<div class="warn" id="f-notimes">${esc(t("noTimes"))}</div>`;
   const input = area.querySelector("#f-newtime");
-  normaliseOnLeave(input);
-  area.querySelector("#f-addtime").addEventListener("click", () => {
-    const v = normTime(input.value);
-    if (v !== null && !work.times.includes(v)) {
-      work.times.push(v);
-      work.times.sort();
-    }
+  const warning = area.querySelector("#f-notimes");
+  // A valid time still in the box counts: Save adds it.
+  const showWarning = () => {
+    warning.hidden = work.times.length > 0 || normTime(input.value) !== null;
+  };
+  const add = () => {
+    takeTypedTime(input, work);
     renderTimes(area, work);
+  };
+  normaliseOnLeave(input);
+  input.addEventListener("input", showWarning);
+  input.addEventListener("keydown", (e) => {
+    if (e.key !== "Enter") return;
+    e.preventDefault();
+    add();
   });
+  area.querySelector("#f-addtime").addEventListener("click", add);
   for (const btn of area.querySelectorAll(".chip button")) {
     btn.addEventListener("click", () => {
       work.times.splice(Number(btn.dataset.i), 1);
       renderTimes(area, work);
     });
+  }
+  showWarning();
+  if (hadFocus) input.focus();
+}
+
+// Adds the time typed in the box to the working copy, once and in order; text that is not
+// a time is left out.
+function takeTypedTime(input, work) {
+  const v = normTime(input.value);
+  if (v !== null && !work.times.includes(v)) {
+    work.times.push(v);
+    work.times.sort();
   }
 }
 

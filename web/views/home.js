@@ -155,8 +155,8 @@ export function renderSettings() {
 }
 
 /**
- * Markup of one reminder row: switch, name line, summary line and chevron. The text part
- * is a button that opens the editor.
+ * Markup of one reminder row: switch, name line, summary line, a warning when the reminder
+ * can never fire, and chevron. The text part is a button that opens the editor.
  * @param {object} r the reminder
  * @param {number} i its index in the list
  * @returns {string}
@@ -170,8 +170,18 @@ export function reminderRow(r, i) {
     `<div class="rmain" id="row-${i}" data-i="${i}" role="button" tabindex="0"><div class="rtext">` +
     `<div class="rname">${esc(r.emoji)} ${esc(r.name)}</div>` +
     `<div class="rsum">${esc(summary(r))}</div>` +
+    (neverFires(r) ? `<div class="rwarn">${esc(t("noTimes"))}</div>` : "") +
     '</div><span class="chevron" aria-hidden="true">›</span></div></div>'
   );
+}
+
+/**
+ * Whether a reminder can never show: one at fixed times with no time to show at.
+ * @param {object} r the reminder
+ * @returns {boolean}
+ */
+export function neverFires(r) {
+  return r.kind === "daily" && !(Array.isArray(r.times) && r.times.length > 0);
 }
 
 /**
