@@ -17,7 +17,7 @@ const fake = installFakeShell({
       return null;
     },
     pick_file: ({ kind }) => answers[kind] ?? null,
-    export_theme: () => true,
+    export_theme: () => ("export" in answers ? answers.export() : true),
     import_theme: () => answers.import(),
     save_theme_image: () => answers.image ?? null,
   },
@@ -640,6 +640,49 @@ test("theme members of the wrong type are skipped, so later saves stay well-form
     [s.theme, s.homeBg, s.uiSize, s.customFonts, s.homeHeight, s.homeBgRepeat, s.listOpacity, s.toastDefaults],
     ["melon", "/old.png", "m", [{ name: "A", path: "/a.ttf" }], 500, false, 0.6, { posX: 0.1 }],
   );
+});
+
+test("export says where the theme went, that it went, or nothing when nothing was written", async () => {
+  const cases = [
+    // language, export_theme's answer, status line
+    ["ko", () => true, "테마를 내보냈습니다"],
+    ["en", () => true, "Theme exported"],
+    ["ko", () => "/home/me/테마.blinker-theme", "/home/me/테마.blinker-theme에 저장했습니다"],
+    ["en", () => "/home/me/my theme.json", "Saved to /home/me/my theme.json"],
+    ["ko", () => false, ""],
+    ["en", () => "", ""],
+    ["en", () => null, ""],
+    ["ko", () => Promise.reject("disk full"), ""],
+  ];
+  for (const [language, answer, said] of cases) {
+    open({ language });
+    answers.export = answer;
+    assert.equal($("#s-status").getAttribute("role"), "status");
+    $("#s-export").click();
+    await until(() => fake.calls("export_theme").length > 0);
+    await flush();
+    assert.equal($("#s-status").textContent, said, String(answer));
+    assert.ok($("#modal .dialog"), "the dialog stays open");
+    fake.clear();
+  }
+  assert.deepEqual(alerts, []);
+});
+
+test("an import that applied says so; one that did not says nothing", async () => {
+  const cases = [
+    // language, import_theme's answer, status line
+    ["ko", () => ({ kind: "plain", json: '{"theme":"melon"}' }), "테마를 적용했습니다"],
+    ["en", () => ({ kind: "plain", json: '{"theme":"soda"}' }), "Theme applied"],
+    ["ko", () => ({ kind: "cancelled" }), ""],
+    ["ko", () => ({ kind: "plain", json: "{not json" }), ""],
+  ];
+  for (const [language, answer, said] of cases) {
+    open({ language });
+    answers.import = answer;
+    $("#s-import").click();
+    await flush();
+    assert.equal($("#s-status").textContent, said, String(answer));
+  }
 });
 
 test("the settings dialog: named controls, switches that tell their state, the focus kept across rebuilds", () => {

@@ -205,7 +205,7 @@ function dialogMarkup() {
     '<div class="fld"><div class="pair2">' +
     `<button class="btn soft" id="s-import">${esc(t("importTheme"))}</button>` +
     `<button class="btn soft" id="s-export">${esc(t("exportTheme"))}</button>` +
-    "</div></div>" +
+    '</div><div class="status" id="s-status" role="status"></div></div>' +
     "</div></div></div>"
   );
 }
@@ -405,7 +405,28 @@ async function exportTheme() {
       // unreadable picture: keep the path
     }
   }
-  invoke("export_theme", { content: JSON.stringify(doc) }).catch(() => {});
+  const answer = await invoke("export_theme", { content: JSON.stringify(doc) }).catch(() => false);
+  const said = exportMessage(answer);
+  if (said) showStatus(said);
+}
+
+/**
+ * What to tell after an export: where the file went when the native side names the path,
+ * that it was written when it answers true, nothing when nothing was written.
+ * @param {*} answer the export command's result
+ * @returns {string} the message, or "" for none
+ */
+export function exportMessage(answer) {
+  if (typeof answer === "string" && answer !== "") return fmt("themeSavedTo", answer);
+  return answer === true ? t("themeExported") : "";
+}
+
+// Writes a short outcome under the theme buttons, where a screen reader announces it.
+function showStatus(text) {
+  const line = document.getElementById("s-status");
+  if (!line) return;
+  line.textContent = text;
+  line.scrollIntoView?.({ block: "nearest" });
 }
 
 // Reads a theme file chosen by the user and applies it. Only a file that cannot be used is
@@ -432,6 +453,7 @@ async function importTheme() {
     delete doc.homeBgData;
     applyThemeData(doc);
     openAppSettings();
+    showStatus(t("themeApplied"));
   } catch {
     // see above: silent
   }
