@@ -16,6 +16,12 @@ constexpr Text kTexts[] = {
     {"quit", "종료", "Quit"},
     {"tooltip", "BLINKER 건강 알림", "BLINKER health reminder"},
     {"winTitle", "BLINKER — 건강 알림", "BLINKER — Health Reminder"},
+    {"exportTheme", "테마 내보내기", "Export theme"},
+    {"importTheme", "테마 적용하기", "Apply theme"},
+    {"pickFont", "글씨체 고르기", "Choose a font"},
+    {"pickImage", "그림 고르기", "Choose a picture"},
+    {"pickSound", "소리 고르기", "Choose a sound"},
+    {"pickFile", "파일 고르기", "Choose a file"},
 };
 
 }  // namespace

@@ -141,9 +141,11 @@ public:
 
     // Native dialogs. They answer later on the main thread; several may be
     // open at once. Main thread only.
-    virtual void open_file(std::optional<FileFilter> filter, PathCallback done) = 0;
-    virtual void save_file(std::optional<FileFilter> filter, const std::string& proposed_name,
+    // File choosers are titled by what they are for ("Export theme").
+    virtual void open_file(const std::string& title, std::optional<FileFilter> filter,
                            PathCallback done) = 0;
+    virtual void save_file(const std::string& title, std::optional<FileFilter> filter,
+                           const std::string& proposed_name, PathCallback done) = 0;
     virtual void message(const std::string& text) = 0;  // returns at once
     virtual void ask_yes_no(const std::string& text, std::function<void(bool)> done) = 0;
 

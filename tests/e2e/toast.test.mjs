@@ -195,7 +195,7 @@ describe("the toast window", () => {
          return true;`,
       );
       await waitFor(() => shownText(session), `the ${toastAnim} toast`);
-      const file = join(session.dir, `entered-${toastAnim}.png`);
+      const file = screenshotPath(`toast-entered-${toastAnim}.png`);
       await settledScreenshot(session, file, around(await session.xWindow("BLINKER")), "notify");
       return file;
     };

@@ -194,13 +194,14 @@ public:
         return made;
     }
 
-    void open_file(std::optional<platform::FileFilter> filter, platform::PathCallback done) override {
-        dialogs.push_back({"open", std::move(filter), ""});
+    void open_file(const std::string& title, std::optional<platform::FileFilter> filter,
+                   platform::PathCallback done) override {
+        dialogs.push_back({"open", std::move(filter), "", title});
         answer(std::move(done));
     }
-    void save_file(std::optional<platform::FileFilter> filter, const std::string& proposed_name,
-                   platform::PathCallback done) override {
-        dialogs.push_back({"save", std::move(filter), proposed_name});
+    void save_file(const std::string& title, std::optional<platform::FileFilter> filter,
+                   const std::string& proposed_name, platform::PathCallback done) override {
+        dialogs.push_back({"save", std::move(filter), proposed_name, title});
         answer(std::move(done));
     }
     void message(const std::string& text) override { messages.push_back(text); }
@@ -239,6 +240,7 @@ public:
         std::string kind;
         std::optional<platform::FileFilter> filter;
         std::string proposed_name;
+        std::string title;
     };
 
     std::vector<std::string> log;  // "<label>: <op>" and "emit <event>", in order
