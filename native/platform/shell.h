@@ -86,9 +86,12 @@ public:
 using CommandHandler =
     std::function<void(const std::string& name, const std::string& args, std::shared_ptr<Reply>)>;
 
+// A menu entry. One with children opens them as a submenu and reports no
+// click of its own; ids are unique across the whole menu.
 struct TrayItem {
     std::string id;
     std::string label;
+    std::vector<TrayItem> children;  // one level deep
 };
 
 struct TrayOptions {
@@ -99,10 +102,13 @@ struct TrayOptions {
     std::function<void()> on_activate;             // left click released; main thread
 };
 
+// The tray icon and its menu. Main thread only. Unknown item ids are ignored.
 class Tray {
 public:
     virtual ~Tray() = default;
     virtual void set_label(const std::string& item_id, const std::string& label) = 0;
+    // A hidden item leaves the menu until shown again; every item starts shown.
+    virtual void set_visible(const std::string& item_id, bool visible) = 0;
 };
 
 using PathCallback = std::function<void(std::optional<std::filesystem::path>)>;

@@ -18,11 +18,26 @@
 
 namespace {
 
-const std::vector<platform::TrayItem> kItems = {{"open", "설정 열기"},
-                                                {"pause", "⏸ 잠시 멈춤"},
-                                                {"test", "테스트 알림"},
-                                                {"quit", "종료"}};
+const std::vector<platform::TrayItem> kItems = {{"open", "설정 열기", {}},
+                                                {"pause", "⏸ 잠시 멈춤", {}},
+                                                {"test", "테스트 알림", {}},
+                                                {"quit", "종료", {}}};
+// A menu with a submenu: pause for a while, or resume.
+const std::vector<platform::TrayItem> kSubmenuItems = {
+    {"open", "설정 열기", {}},
+    {"pause", "⏸ 잠시 멈춤", {{"pause-30", "30분", {}}, {"pause-60", "1시간", {}}}},
+    {"resume", "▶ 다시 시작", {}},
+    {"quit", "종료", {}}};
 constexpr const char* kTooltip = "BLINKER 건강 알림";
+
+// A menu item as a host reads it over dbusmenu.
+struct MenuEntry {
+    int id = 0;
+    std::string label;
+    gboolean visible = TRUE;
+    bool submenu = false;  // "children-display" is "submenu"
+    std::vector<MenuEntry> children;
+};
 constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
 
 // A method call from the host's own connection. The tray answers on this
@@ -212,11 +227,11 @@ protected:
         g_object_unref(host_);
     }
 
-    void create_tray() {
+    void create_tray(const std::vector<platform::TrayItem>& items = kItems) {
         platform::TrayOptions options;
         options.id = "main";
         options.tooltip = kTooltip;
-        options.items = kItems;
+        options.items = items;
         options.on_menu = [this](const std::string& id) { chosen_.push_back(id); };
         options.on_activate = [this] { ++activations_; };
         tray_ = platform::gtk::create_tray(std::move(options), test_icon_png());
@@ -258,48 +273,69 @@ protected:
         return names.size() == 1 ? names[0].substr(0, names[0].find('/')) : std::string();
     }
 
-    // Menu labels and ids, in order, as GetLayout gives them.
-    std::vector<std::pair<int, std::string>> menu_layout(const std::string& item) {
-        std::vector<std::pair<int, std::string>> entries;
+    // The menu as GetLayout gives it.
+    std::vector<MenuEntry> menu_layout(const std::string& item) {
         GVariant* path =
             property(host_, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Menu");
         if (path == nullptr) {
-            return entries;
+            return {};
         }
-        const char* properties[] = {"label", nullptr};
+        const char* properties[] = {"label", "visible", "children-display", nullptr};
         GVariant* reply =
             call(host_, item, g_variant_get_string(path, nullptr), "com.canonical.dbusmenu",
                  "GetLayout", g_variant_new("(ii^as)", 0, -1, properties));
         g_variant_unref(path);
         if (reply == nullptr) {
-            return entries;
+            return {};
         }
         GVariant* layout = g_variant_get_child_value(reply, 1);
-        GVariant* children = g_variant_get_child_value(layout, 2);
-        for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-            GVariant* child = g_variant_get_variant(g_variant_get_child_value(children, i));
-            gint id = 0;
-            GVariant* props = nullptr;
-            g_variant_get_child(child, 0, "i", &id);
-            props = g_variant_get_child_value(child, 1);
-            const gchar* label = "";
-            g_variant_lookup(props, "label", "&s", &label);
-            entries.emplace_back(id, label);
-            g_variant_unref(props);
-            g_variant_unref(child);
-        }
-        g_variant_unref(children);
+        MenuEntry root = menu_entry(layout);
         g_variant_unref(layout);
         g_variant_unref(reply);
-        return entries;
+        return root.children;
     }
 
-    static std::vector<std::string> labels(const std::vector<std::pair<int, std::string>>& layout) {
+    // One (ia{sv}av) node of a layout, with what a host reads of it.
+    static MenuEntry menu_entry(GVariant* node) {
+        MenuEntry entry;
+        g_variant_get_child(node, 0, "i", &entry.id);
+        GVariant* props = g_variant_get_child_value(node, 1);
+        const gchar* text = nullptr;
+        if (g_variant_lookup(props, "label", "&s", &text)) {
+            entry.label = text;
+        }
+        // Hosts take an item without "visible" as shown.
+        g_variant_lookup(props, "visible", "b", &entry.visible);
+        entry.submenu = g_variant_lookup(props, "children-display", "&s", &text) &&
+                        std::string_view(text) == "submenu";
+        g_variant_unref(props);
+        GVariant* children = g_variant_get_child_value(node, 2);
+        for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+            GVariant* boxed = g_variant_get_child_value(children, i);
+            GVariant* child = g_variant_get_variant(boxed);
+            entry.children.push_back(menu_entry(child));
+            g_variant_unref(child);
+            g_variant_unref(boxed);
+        }
+        g_variant_unref(children);
+        return entry;
+    }
+
+    static std::vector<std::string> labels(const std::vector<MenuEntry>& layout) {
         std::vector<std::string> out;
-        for (const auto& [id, label] : layout) {
-            out.push_back(label);
+        for (const auto& entry : layout) {
+            out.push_back(entry.label);
         }
         return out;
+    }
+
+    void menu_click(const std::string& item, int id) {
+        GVariant* reply =
+            call(host_, item, "/MenuBar", "com.canonical.dbusmenu", "Event",
+                 g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u));
+        if (reply != nullptr) {
+            g_variant_unref(reply);
+        }
     }
 
     void item_call(const std::string& item, const char* method) {
@@ -385,12 +421,7 @@ TEST_F(GtkTray, MenuListsTheItemsReportsClicksAndFollowsRelabels) {
               (std::vector<std::string>{"설정 열기", "⏸ 잠시 멈춤", "테스트 알림", "종료"}));
 
     for (std::size_t i : {2u, 0u, 3u}) {
-        GVariant* reply =
-            call(host_, item, "/MenuBar", "com.canonical.dbusmenu", "Event",
-                 g_variant_new("(isvu)", layout[i].first, "clicked", g_variant_new_int32(0), 0u));
-        if (reply != nullptr) {
-            g_variant_unref(reply);
-        }
+        menu_click(item, layout[i].id);
     }
     run_until([&] { return chosen_.size() == 3; });
     EXPECT_EQ(chosen_, (std::vector<std::string>{"test", "open", "quit"}));
@@ -400,6 +431,78 @@ TEST_F(GtkTray, MenuListsTheItemsReportsClicksAndFollowsRelabels) {
     tray_->set_label("no-such-item", "ignored");
     EXPECT_EQ(labels(menu_layout(item)),
               (std::vector<std::string>{"설정 열기", "▶ 다시 시작", "테스트 알림", "종료"}));
+}
+
+TEST_F(GtkTray, SubmenuChildrenAreListedReportClicksAndFollowRelabels) {
+    Watcher watcher(host_);
+    create_tray(kSubmenuItems);
+    const std::string item = registered_item();
+    const auto layout = menu_layout(item);
+    ASSERT_EQ(labels(layout),
+              (std::vector<std::string>{"설정 열기", "⏸ 잠시 멈춤", "▶ 다시 시작", "종료"}));
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        EXPECT_EQ(layout[i].submenu, i == 1) << layout[i].label;
+    }
+    ASSERT_EQ(labels(layout[1].children), (std::vector<std::string>{"30분", "1시간"}));
+
+    // The submenu's own item reports nothing; quit, clicked last, ends the wait.
+    for (int id : {layout[1].children[1].id, layout[1].children[0].id, layout[1].id,
+                   layout[3].id}) {
+        menu_click(item, id);
+    }
+    run_until([&] { return chosen_.size() == 3; });
+    EXPECT_EQ(chosen_, (std::vector<std::string>{"pause-60", "pause-30", "quit"}));
+
+    tray_->set_label("pause-30", "30분 동안");
+    EXPECT_EQ(labels(menu_layout(item)[1].children),
+              (std::vector<std::string>{"30분 동안", "1시간"}));
+}
+
+// Every label of the menu, depth first, with whether a host shows it.
+std::vector<std::pair<std::string, bool>> shown(const std::vector<MenuEntry>& layout) {
+    std::vector<std::pair<std::string, bool>> out;
+    for (const auto& entry : layout) {
+        out.emplace_back(entry.label, entry.visible);
+        for (const auto& [label, visible] : shown(entry.children)) {
+            out.emplace_back(label, visible);
+        }
+    }
+    return out;
+}
+
+TEST_F(GtkTray, HiddenItemsAreInvisibleToTheHostUntilShownAgain) {
+    Watcher watcher(host_);
+    create_tray(kSubmenuItems);
+    const std::string item = registered_item();
+    struct Case {
+        const char* id;
+        bool visible;
+        std::vector<std::pair<std::string, bool>> expected;
+    };
+    const Case cases[] = {
+        {"resume", false,
+         {{"설정 열기", true}, {"⏸ 잠시 멈춤", true}, {"30분", true}, {"1시간", true},
+          {"▶ 다시 시작", false}, {"종료", true}}},
+        {"pause-60", false,
+         {{"설정 열기", true}, {"⏸ 잠시 멈춤", true}, {"30분", true}, {"1시간", false},
+          {"▶ 다시 시작", false}, {"종료", true}}},
+        {"pause", false,
+         {{"설정 열기", true}, {"⏸ 잠시 멈춤", false}, {"30분", true}, {"1시간", false},
+          {"▶ 다시 시작", false}, {"종료", true}}},
+        {"resume", true,
+         {{"설정 열기", true}, {"⏸ 잠시 멈춤", false}, {"30분", true}, {"1시간", false},
+          {"▶ 다시 시작", true}, {"종료", true}}},
+        {"pause-60", true,
+         {{"설정 열기", true}, {"⏸ 잠시 멈춤", false}, {"30분", true}, {"1시간", true},
+          {"▶ 다시 시작", true}, {"종료", true}}},
+        {"no-such-item", false,
+         {{"설정 열기", true}, {"⏸ 잠시 멈춤", false}, {"30분", true}, {"1시간", true},
+          {"▶ 다시 시작", true}, {"종료", true}}},
+    };
+    for (const Case& c : cases) {
+        tray_->set_visible(c.id, c.visible);
+        EXPECT_EQ(shown(menu_layout(item)), c.expected) << c.id << " " << c.visible;
+    }
 }
 
 TEST_F(GtkTray, OnlyActivateCountsAsTheLeftClick) {

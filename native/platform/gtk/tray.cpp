@@ -4,6 +4,7 @@
 #include <libdbusmenu-gtk/parser.h>
 
 #include <map>
+#include <vector>
 
 #include "platform/gtk/tray_sni.h"
 #include "platform/gtk/tray_xembed.h"
@@ -57,14 +58,7 @@ public:
     GtkTray(TrayOptions options, GdkPixbuf* icon)
         : options_(std::move(options)), icon_(icon), menu_(GTK_MENU(gtk_menu_new())) {
         g_object_ref_sink(menu_);
-        for (const auto& item : options_.items) {
-            GtkWidget* widget = gtk_menu_item_new_with_label(item.label.c_str());
-            g_object_set_data_full(G_OBJECT(widget), kItemIdKey, g_strdup(item.id.c_str()), g_free);
-            g_signal_connect(widget, "activate", G_CALLBACK(&GtkTray::on_item_activate), this);
-            gtk_menu_shell_append(GTK_MENU_SHELL(menu_), widget);
-            gtk_widget_show(widget);
-            items_[item.id] = GTK_MENU_ITEM(widget);
-        }
+        append_items(menu_, options_.items);
         GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         if (bus != nullptr) {
             export_on(bus);
@@ -97,7 +91,34 @@ public:
         }
     }
 
+    // libdbusmenu-gtk mirrors the widget's visibility as the item's "visible".
+    void set_visible(const std::string& item_id, bool visible) override {
+        if (auto found = items_.find(item_id); found != items_.end()) {
+            gtk_widget_set_visible(GTK_WIDGET(found->second), visible);
+        }
+    }
+
 private:
+    // Items with children get a submenu; only the others report clicks, as
+    // activating a submenu's item merely opens it.
+    void append_items(GtkMenu* menu, const std::vector<TrayItem>& items) {
+        for (const auto& item : items) {
+            GtkWidget* widget = gtk_menu_item_new_with_label(item.label.c_str());
+            if (item.children.empty()) {
+                g_object_set_data_full(G_OBJECT(widget), kItemIdKey, g_strdup(item.id.c_str()),
+                                       g_free);
+                g_signal_connect(widget, "activate", G_CALLBACK(&GtkTray::on_item_activate), this);
+            } else {
+                GtkWidget* submenu = gtk_menu_new();
+                append_items(GTK_MENU(submenu), item.children);
+                gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), submenu);
+            }
+            gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
+            gtk_widget_show(widget);
+            items_[item.id] = GTK_MENU_ITEM(widget);
+        }
+    }
+
     void export_on(GDBusConnection* bus) {
         menu_server_ = dbusmenu_server_new(kMenuPath);
         DbusmenuMenuitem* root = dbusmenu_gtk_parse_menu_structure(GTK_WIDGET(menu_));
