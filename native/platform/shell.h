@@ -96,7 +96,7 @@ struct TrayItem {
 
 struct TrayOptions {
     std::string id;
-    std::string tooltip;
+    std::string tooltip;                           // until set_tooltip
     std::vector<TrayItem> items;                   // menu, shown on right click only
     std::function<void(const std::string&)> on_menu;  // item id; main thread
     std::function<void()> on_activate;             // left click released; main thread
@@ -109,6 +109,7 @@ public:
     virtual void set_label(const std::string& item_id, const std::string& label) = 0;
     // A hidden item leaves the menu until shown again; every item starts shown.
     virtual void set_visible(const std::string& item_id, bool visible) = 0;
+    virtual void set_tooltip(const std::string& text) = 0;
 };
 
 using PathCallback = std::function<void(std::optional<std::filesystem::path>)>;

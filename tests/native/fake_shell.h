@@ -58,7 +58,7 @@ private:
 class FakeTray : public platform::Tray {
 public:
     explicit FakeTray(platform::TrayOptions tray_options)
-        : options(std::move(tray_options)) {}
+        : options(std::move(tray_options)), tooltip(options.tooltip) {}
     void set_label(const std::string& item_id, const std::string& label) override {
         labels[item_id] = label;
     }
@@ -69,6 +69,7 @@ public:
             hidden.insert(item_id);
         }
     }
+    void set_tooltip(const std::string& text) override { tooltip = text; }
 
     std::string label(const std::string& id) const {
         auto it = labels.find(id);
@@ -95,6 +96,7 @@ public:
     platform::TrayOptions options;
     std::map<std::string, std::string> labels;
     std::set<std::string> hidden;
+    std::string tooltip;
 
 private:
     // The item with `id` and the item whose submenu holds it, if any.

@@ -171,6 +171,31 @@ private:
     std::unique_ptr<Child> process_;
 };
 
+// Counts a signal of the StatusNotifierItem interface from construction to
+// destruction. The tray sends a change's signal before it answers a later
+// call, so after that answer the count is complete.
+class SignalCount {
+public:
+    SignalCount(GDBusConnection* bus, const char* member) : bus_(bus) {
+        subscription_ = g_dbus_connection_signal_subscribe(
+            bus, nullptr, "org.kde.StatusNotifierItem", member, "/StatusNotifierItem", nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+               gpointer count) { ++*static_cast<int*>(count); },
+            &count_, nullptr);
+    }
+    ~SignalCount() { g_dbus_connection_signal_unsubscribe(bus_, subscription_); }
+    SignalCount(const SignalCount&) = delete;
+    SignalCount& operator=(const SignalCount&) = delete;
+
+    int count() const { return count_; }
+
+private:
+    GDBusConnection* bus_;
+    guint subscription_ = 0;
+    int count_ = 0;
+};
+
 // A 2 × 1 icon: opaque red, then half-transparent blue.
 std::vector<std::uint8_t> test_icon_png() {
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 2, 1);
@@ -336,6 +361,24 @@ protected:
         if (reply != nullptr) {
             g_variant_unref(reply);
         }
+    }
+
+    // A string property of the item, or of its ToolTip the title.
+    std::string item_text(const std::string& item, const char* name) {
+        GVariant* value =
+            property(host_, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", name);
+        if (value == nullptr) {
+            return "<missing>";
+        }
+        const gchar* text = nullptr;
+        if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
+            text = g_variant_get_string(value, nullptr);
+        } else {
+            g_variant_get_child(value, 2, "&s", &text);
+        }
+        std::string out = text;
+        g_variant_unref(value);
+        return out;
     }
 
     void item_call(const std::string& item, const char* method) {
@@ -505,6 +548,29 @@ TEST_F(GtkTray, HiddenItemsAreInvisibleToTheHostUntilShownAgain) {
     }
 }
 
+TEST_F(GtkTray, TheToolTipFollowsSetTooltipAndHostsHearOfEachChange) {
+    Watcher watcher(host_);
+    create_tray();
+    const std::string item = registered_item();
+    SignalCount changes(host_, "NewToolTip");
+    struct Step {
+        const char* text;
+        int signals;  // NewToolTip so far
+    };
+    const Step steps[] = {{"다음: 눈 깜빡이기 5분 후", 1},
+                          {"다음: 눈 깜빡이기 5분 후", 1},
+                          {"일시 정지됨", 2},
+                          {"", 3},
+                          {kTooltip, 4}};
+    for (const Step& step : steps) {
+        tray_->set_tooltip(step.text);
+        EXPECT_EQ(item_text(item, "ToolTip"), step.text);
+        EXPECT_TRUE(run_until([&] { return changes.count() >= step.signals; }));
+        EXPECT_EQ(changes.count(), step.signals) << step.text;
+        EXPECT_EQ(item_text(item, "Title"), kTooltip);  // the name stays
+    }
+}
+
 TEST_F(GtkTray, OnlyActivateCountsAsTheLeftClick) {
     Watcher watcher(host_);
     create_tray();
@@ -572,6 +638,16 @@ void click(std::pair<int, int> at, int button) {
     ASSERT_EQ(status, 0) << command;
 }
 
+std::string tooltip_of(GtkPlug* plug) {
+    if (plug == nullptr) {
+        return "<no icon>";
+    }
+    gchar* text = gtk_widget_get_tooltip_text(GTK_WIDGET(plug));
+    std::string out = text != nullptr ? text : "";
+    g_free(text);
+    return out;
+}
+
 std::vector<std::string> item_labels(GtkMenu* menu) {
     std::vector<std::string> out;
     GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
@@ -618,6 +694,27 @@ TEST_F(GtkTray, WithoutAWatcherAnXEmbedIconStandsIn) {
 
     // The icon leaves before its tray host does: a host that dies under a
     // docked icon makes GTK act on the host's vanished windows.
+    tray_.reset();
+    run_until([] { return !g_main_context_pending(nullptr); });
+}
+
+TEST_F(GtkTray, TheXEmbedIconShowsTheTooltipAlsoWhenItReturns) {
+    Child system_tray({"trayer", "--edge", "top", "--align", "left"});
+    create_tray();
+    ASSERT_TRUE(run_until([] { return icon_centre().first >= 0; }));
+    EXPECT_EQ(tooltip_of(tray_plug()), kTooltip);
+    tray_->set_tooltip("다음: 스트레칭 10분 후");
+    EXPECT_EQ(tooltip_of(tray_plug()), "다음: 스트레칭 10분 후");
+
+    {
+        Watcher watcher(host_);
+        EXPECT_FALSE(registered_item().empty());
+        EXPECT_TRUE(run_until([] { return tray_plug(true) == nullptr; }));
+        tray_->set_tooltip("일시 정지됨");
+    }
+    ASSERT_TRUE(run_until([] { return tray_plug() != nullptr; }));
+    EXPECT_EQ(tooltip_of(tray_plug()), "일시 정지됨");
+
     tray_.reset();
     run_until([] { return !g_main_context_pending(nullptr); });
 }

@@ -56,7 +56,10 @@ void popup_at(GtkMenu* menu, int x, int y) {
 class GtkTray final : public Tray {
 public:
     GtkTray(TrayOptions options, GdkPixbuf* icon)
-        : options_(std::move(options)), icon_(icon), menu_(GTK_MENU(gtk_menu_new())) {
+        : options_(std::move(options)),
+          tooltip_(options_.tooltip),
+          icon_(icon),
+          menu_(GTK_MENU(gtk_menu_new())) {
         g_object_ref_sink(menu_);
         append_items(menu_, options_.items);
         GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -98,6 +101,16 @@ public:
         }
     }
 
+    void set_tooltip(const std::string& text) override {
+        tooltip_ = text;
+        if (status_item_) {
+            status_item_->set_tooltip(text);
+        }
+        if (fallback_) {
+            fallback_->set_tooltip(text);
+        }
+    }
+
 private:
     // Items with children get a submenu; only the others report clicks, as
     // activating a submenu's item merely opens it.
@@ -129,14 +142,14 @@ private:
         callbacks.on_context_menu = [this](int x, int y) { popup_at(menu_, x, y); };
         callbacks.on_registered = [this](bool registered) { show_fallback(!registered); };
         status_item_ = StatusNotifierItem::create(
-            bus, {options_.id, options_.tooltip, icon_, kMenuPath}, std::move(callbacks));
+            bus, {options_.id, options_.tooltip, tooltip_, icon_, kMenuPath}, std::move(callbacks));
     }
 
     void show_fallback(bool shown) {
         if (!shown) {
             fallback_.reset();
         } else if (!fallback_) {
-            fallback_ = std::make_unique<XEmbedIcon>(icon_, options_.tooltip, menu_,
+            fallback_ = std::make_unique<XEmbedIcon>(icon_, options_.tooltip, tooltip_, menu_,
                                                      [this] { activate(); });
         }
     }
@@ -155,7 +168,8 @@ private:
         }
     }
 
-    TrayOptions options_;
+    TrayOptions options_;  // its tooltip names the icon
+    std::string tooltip_;
     GdkPixbuf* icon_;
     GtkMenu* menu_;
     std::map<std::string, GtkMenuItem*> items_;
