@@ -70,6 +70,7 @@ public:
         }
     }
     void set_tooltip(const std::string& text) override { tooltip = text; }
+    void set_paused(bool now_paused) override { paused = now_paused; }
 
     std::string label(const std::string& id) const {
         auto it = labels.find(id);
@@ -97,6 +98,7 @@ public:
     std::map<std::string, std::string> labels;
     std::set<std::string> hidden;
     std::string tooltip;
+    bool paused = false;
 
 private:
     // The item with `id` and the item whose submenu holds it, if any.

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -196,12 +197,7 @@ private:
     int count_ = 0;
 };
 
-// A 2 × 1 icon: opaque red, then half-transparent blue.
-std::vector<std::uint8_t> test_icon_png() {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 2, 1);
-    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    const guchar rgba[] = {0xff, 0x00, 0x00, 0xff, 0x00, 0x00, 0xff, 0x80};
-    std::copy(std::begin(rgba), std::end(rgba), pixels);
+std::vector<std::uint8_t> png_of(GdkPixbuf* pixbuf) {
     gchar* buffer = nullptr;
     gsize size = 0;
     gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
@@ -210,6 +206,49 @@ std::vector<std::uint8_t> test_icon_png() {
     g_object_unref(pixbuf);
     return png;
 }
+
+// A 2 × 1 icon: opaque red, then half-transparent blue.
+std::vector<std::uint8_t> test_icon_png() {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 2, 1);
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    const guchar rgba[] = {0xff, 0x00, 0x00, 0xff, 0x00, 0x00, 0xff, 0x80};
+    std::copy(std::begin(rgba), std::end(rgba), pixels);
+    return png_of(pixbuf);
+}
+
+// An opaque red square, large enough for the pause badge to show.
+std::vector<std::uint8_t> red_square_png() {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 32, 32);
+    gdk_pixbuf_fill(pixbuf, 0xff0000ff);
+    return png_of(pixbuf);
+}
+
+// Whether every pixel has equal red, green and blue; `red` is the offset of
+// a pixel's red byte.
+bool grey(const std::uint8_t* pixels, int width, int height, int stride, int channels, int red) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = pixels + y * stride + x * channels + red;
+            if (p[0] != p[1] || p[1] != p[2]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// One IconPixmap entry: ARGB bytes, row by row.
+struct Pixmap {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> argb;
+
+    bool grey() const { return ::grey(argb.data(), width, height, width * 4, 4, 1); }
+    std::vector<std::uint8_t> pixel(int x, int y) const {
+        const auto at = argb.begin() + (y * width + x) * 4;
+        return {at, at + 4};
+    }
+};
 
 // The menu GTK popped up, if one is on screen.
 GtkMenu* shown_menu() {
@@ -252,14 +291,15 @@ protected:
         g_object_unref(host_);
     }
 
-    void create_tray(const std::vector<platform::TrayItem>& items = kItems) {
+    void create_tray(const std::vector<platform::TrayItem>& items = kItems,
+                     const std::vector<std::uint8_t>& icon_png = test_icon_png()) {
         platform::TrayOptions options;
         options.id = "main";
         options.tooltip = kTooltip;
         options.items = items;
         options.on_menu = [this](const std::string& id) { chosen_.push_back(id); };
         options.on_activate = [this] { ++activations_; };
-        tray_ = platform::gtk::create_tray(std::move(options), test_icon_png());
+        tray_ = platform::gtk::create_tray(std::move(options), icon_png);
         ASSERT_TRUE(tray_);
     }
 
@@ -381,6 +421,28 @@ protected:
         return out;
     }
 
+    // The item's one IconPixmap.
+    Pixmap icon_pixmap(const std::string& item) {
+        Pixmap out;
+        GVariant* pixmaps = property(host_, item, "/StatusNotifierItem",
+                                     "org.kde.StatusNotifierItem", "IconPixmap");
+        if (pixmaps == nullptr) {
+            return out;
+        }
+        EXPECT_EQ(g_variant_n_children(pixmaps), 1u);
+        if (g_variant_n_children(pixmaps) > 0) {
+            GVariant* bytes = nullptr;
+            g_variant_get_child(pixmaps, 0, "(ii@ay)", &out.width, &out.height, &bytes);
+            gsize size = 0;
+            const auto* argb =
+                static_cast<const std::uint8_t*>(g_variant_get_fixed_array(bytes, &size, 1));
+            out.argb.assign(argb, argb + size);
+            g_variant_unref(bytes);
+        }
+        g_variant_unref(pixmaps);
+        return out;
+    }
+
     void item_call(const std::string& item, const char* method) {
         GVariant* reply = call(host_, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem",
                                method, g_variant_new("(ii)", 10, 10));
@@ -437,22 +499,11 @@ TEST_F(GtkTray, RegistersWithTheWatcherAndShowsItsIdentity) {
     EXPECT_STREQ(tooltip_title, kTooltip);
     g_variant_unref(tooltip);
 
-    GVariant* pixmaps =
-        property(host_, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "IconPixmap");
-    ASSERT_NE(pixmaps, nullptr);
-    ASSERT_EQ(g_variant_n_children(pixmaps), 1u);
-    gint width = 0;
-    gint height = 0;
-    GVariant* bytes = nullptr;
-    g_variant_get_child(pixmaps, 0, "(ii@ay)", &width, &height, &bytes);
-    gsize size = 0;
-    const auto* argb = static_cast<const std::uint8_t*>(g_variant_get_fixed_array(bytes, &size, 1));
-    EXPECT_EQ(width, 2);
-    EXPECT_EQ(height, 1);
-    EXPECT_EQ(std::vector<std::uint8_t>(argb, argb + size),
+    const Pixmap icon = icon_pixmap(item);
+    EXPECT_EQ(icon.width, 2);
+    EXPECT_EQ(icon.height, 1);
+    EXPECT_EQ(icon.argb,
               (std::vector<std::uint8_t>{0xff, 0xff, 0x00, 0x00, 0x80, 0x00, 0x00, 0xff}));
-    g_variant_unref(bytes);
-    g_variant_unref(pixmaps);
 }
 
 TEST_F(GtkTray, MenuListsTheItemsReportsClicksAndFollowsRelabels) {
@@ -571,6 +622,38 @@ TEST_F(GtkTray, TheToolTipFollowsSetTooltipAndHostsHearOfEachChange) {
     }
 }
 
+TEST_F(GtkTray, PausedTheIconIsGreyWithABadgeAndHostsHearOfEachChange) {
+    Watcher watcher(host_);
+    create_tray(kItems, red_square_png());
+    const std::string item = registered_item();
+    const Pixmap running = icon_pixmap(item);
+    ASSERT_FALSE(running.grey());
+    SignalCount changes(host_, "NewIcon");
+    struct Step {
+        bool paused;
+        int signals;  // NewIcon so far
+    };
+    const Step steps[] = {{true, 1}, {true, 1}, {false, 2}, {false, 2}, {true, 3}};
+    for (const Step& step : steps) {
+        tray_->set_paused(step.paused);
+        const Pixmap now = icon_pixmap(item);
+        EXPECT_TRUE(run_until([&] { return changes.count() >= step.signals; }));
+        EXPECT_EQ(changes.count(), step.signals) << step.paused;
+        EXPECT_EQ(item_text(item, "Status"), "Active");  // hosts keep showing it
+        if (!step.paused) {
+            EXPECT_EQ(now.argb, running.argb);
+            continue;
+        }
+        ASSERT_EQ(std::pair(now.width, now.height), std::pair(running.width, running.height));
+        EXPECT_TRUE(now.grey());
+        // The upper left keeps the square, greyed and opaque; the badge marks
+        // the lower right.
+        EXPECT_EQ(now.pixel(0, 0), now.pixel(now.width / 4, now.height / 4));
+        EXPECT_EQ(now.pixel(0, 0)[0], 0xff);
+        EXPECT_NE(now.pixel(0, 0), now.pixel(now.width * 3 / 4, now.height * 3 / 4));
+    }
+}
+
 TEST_F(GtkTray, OnlyActivateCountsAsTheLeftClick) {
     Watcher watcher(host_);
     create_tray();
@@ -648,6 +731,32 @@ std::string tooltip_of(GtkPlug* plug) {
     return out;
 }
 
+// Whether the docked icon's picture is grey; nothing while none is docked.
+// GtkStatusIcon hands its image the picture as a cairo image surface.
+std::optional<bool> docked_image_grey() {
+    GtkPlug* plug = tray_plug();
+    GtkWidget* image = plug != nullptr ? gtk_bin_get_child(GTK_BIN(plug)) : nullptr;
+    cairo_surface_t* surface = nullptr;
+    if (image != nullptr && GTK_IS_IMAGE(image)) {
+        g_object_get(image, "surface", &surface, nullptr);
+    }
+    if (surface == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<bool> result;
+    if (cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE) {
+        GdkPixbuf* pixbuf =
+            gdk_pixbuf_get_from_surface(surface, 0, 0, cairo_image_surface_get_width(surface),
+                                        cairo_image_surface_get_height(surface));
+        result = grey(gdk_pixbuf_read_pixels(pixbuf), gdk_pixbuf_get_width(pixbuf),
+                      gdk_pixbuf_get_height(pixbuf), gdk_pixbuf_get_rowstride(pixbuf),
+                      gdk_pixbuf_get_n_channels(pixbuf), 0);
+        g_object_unref(pixbuf);
+    }
+    cairo_surface_destroy(surface);
+    return result;
+}
+
 std::vector<std::string> item_labels(GtkMenu* menu) {
     std::vector<std::string> out;
     GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
@@ -698,13 +807,16 @@ TEST_F(GtkTray, WithoutAWatcherAnXEmbedIconStandsIn) {
     run_until([] { return !g_main_context_pending(nullptr); });
 }
 
-TEST_F(GtkTray, TheXEmbedIconShowsTheTooltipAlsoWhenItReturns) {
+TEST_F(GtkTray, TheXEmbedIconShowsTooltipAndPauseAlsoWhenItReturns) {
     Child system_tray({"trayer", "--edge", "top", "--align", "left"});
-    create_tray();
+    create_tray(kItems, red_square_png());
     ASSERT_TRUE(run_until([] { return icon_centre().first >= 0; }));
     EXPECT_EQ(tooltip_of(tray_plug()), kTooltip);
+    EXPECT_EQ(docked_image_grey(), std::optional(false));
     tray_->set_tooltip("다음: 스트레칭 10분 후");
     EXPECT_EQ(tooltip_of(tray_plug()), "다음: 스트레칭 10분 후");
+    tray_->set_paused(true);
+    EXPECT_TRUE(run_until([] { return docked_image_grey() == std::optional(true); }));
 
     {
         Watcher watcher(host_);
@@ -714,6 +826,9 @@ TEST_F(GtkTray, TheXEmbedIconShowsTheTooltipAlsoWhenItReturns) {
     }
     ASSERT_TRUE(run_until([] { return tray_plug() != nullptr; }));
     EXPECT_EQ(tooltip_of(tray_plug()), "일시 정지됨");
+    EXPECT_TRUE(run_until([] { return docked_image_grey() == std::optional(true); }));
+    tray_->set_paused(false);
+    EXPECT_TRUE(run_until([] { return docked_image_grey() == std::optional(false); }));
 
     tray_.reset();
     run_until([] { return !g_main_context_pending(nullptr); });

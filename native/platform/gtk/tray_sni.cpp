@@ -152,6 +152,12 @@ void StatusNotifierItem::set_tooltip(const std::string& text) {
     }
 }
 
+void StatusNotifierItem::set_icon(GdkPixbuf* icon) {
+    g_variant_unref(pixmaps_);
+    pixmaps_ = pixmap_list(icon);
+    emit("NewIcon");
+}
+
 void StatusNotifierItem::emit(const char* signal) {
     g_dbus_connection_emit_signal(connection_, nullptr, kObjectPath, "org.kde.StatusNotifierItem",
                                   signal, nullptr, nullptr);

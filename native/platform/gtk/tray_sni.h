@@ -39,6 +39,8 @@ public:
 
     // Hosts hear of a change through NewToolTip.
     void set_tooltip(const std::string& text);
+    // Replaces the icon (not kept); hosts hear of it through NewIcon.
+    void set_icon(GdkPixbuf* icon);
 
     // The well-known bus name the item is registered under.
     const std::string& bus_name() const { return bus_name_; }

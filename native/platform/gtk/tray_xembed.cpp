@@ -39,6 +39,10 @@ void XEmbedIcon::set_tooltip(const std::string& text) {
     gdk_error_trap_pop_ignored();
 }
 
+void XEmbedIcon::set_icon(GdkPixbuf* icon) {
+    gtk_status_icon_set_from_pixbuf(GTK_STATUS_ICON(status_icon_), icon);
+}
+
 // Every press is taken here: GtkStatusIcon would activate on the press of
 // the left button, but the icon acts on its release.
 gboolean XEmbedIcon::on_press(GtkStatusIcon*, GdkEventButton* event, gpointer data) {

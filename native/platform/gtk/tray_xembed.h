@@ -21,6 +21,7 @@ public:
     XEmbedIcon& operator=(const XEmbedIcon&) = delete;
 
     void set_tooltip(const std::string& text);
+    void set_icon(GdkPixbuf* icon);  // keeps a reference
 
 private:
     static gboolean on_press(GtkStatusIcon*, GdkEventButton* event, gpointer self);
