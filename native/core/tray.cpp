@@ -11,7 +11,7 @@ std::unique_ptr<platform::Tray> build(AppHandle& app, const std::string& languag
     options.id = "main";
     options.tooltip = tr(language, "tooltip");
     for (const char* id : {"open", "pause", "test", "quit"}) {
-        options.items.push_back({id, tr(language, id)});
+        options.items.push_back({id, tr(language, id), {}});
     }
     // The tray outlives every handler call; the handlers find it through
     // this slot once it exists.

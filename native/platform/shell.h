@@ -96,23 +96,32 @@ public:
 using CommandHandler =
     std::function<void(const std::string& name, const std::string& args, std::shared_ptr<Reply>)>;
 
+// A menu entry. One with children opens them as a submenu and reports no
+// click of its own; ids are unique across the whole menu.
 struct TrayItem {
     std::string id;
     std::string label;
+    std::vector<TrayItem> children;  // one level deep
 };
 
 struct TrayOptions {
     std::string id;
-    std::string tooltip;
+    std::string tooltip;                           // until set_tooltip
     std::vector<TrayItem> items;                   // menu, shown on right click only
     std::function<void(const std::string&)> on_menu;  // item id; main thread
     std::function<void()> on_activate;             // left click released; main thread
 };
 
+// The tray icon and its menu. Main thread only. Unknown item ids are ignored.
 class Tray {
 public:
     virtual ~Tray() = default;
     virtual void set_label(const std::string& item_id, const std::string& label) = 0;
+    // A hidden item leaves the menu until shown again; every item starts shown.
+    virtual void set_visible(const std::string& item_id, bool visible) = 0;
+    virtual void set_tooltip(const std::string& text) = 0;
+    // Paused, the icon turns to a greyed variant of itself with a pause badge.
+    virtual void set_paused(bool paused) = 0;
 };
 
 using PathCallback = std::function<void(std::optional<std::filesystem::path>)>;

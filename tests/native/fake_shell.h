@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,25 +57,65 @@ private:
 
 class FakeTray : public platform::Tray {
 public:
-    explicit FakeTray(platform::TrayOptions tray_options) : options(std::move(tray_options)) {}
+    explicit FakeTray(platform::TrayOptions tray_options)
+        : options(std::move(tray_options)), tooltip(options.tooltip) {}
     void set_label(const std::string& item_id, const std::string& label) override {
         labels[item_id] = label;
     }
+    void set_visible(const std::string& item_id, bool visible) override {
+        if (visible) {
+            hidden.erase(item_id);
+        } else {
+            hidden.insert(item_id);
+        }
+    }
+    void set_tooltip(const std::string& text) override { tooltip = text; }
+    void set_paused(bool now_paused) override { paused = now_paused; }
+
     std::string label(const std::string& id) const {
         auto it = labels.find(id);
         if (it != labels.end()) {
             return it->second;
         }
-        for (const auto& item : options.items) {
-            if (item.id == id) {
-                return item.label;
-            }
+        const auto [item, parent] = find(id);
+        return item != nullptr ? item->label : "";
+    }
+    bool visible(const std::string& id) const { return !hidden.contains(id); }
+
+    // Clicks an item as a person can: a shown item without children, in a
+    // shown submenu. Returns whether the click reached on_menu.
+    bool click(const std::string& id) const {
+        const auto [item, parent] = find(id);
+        if (item == nullptr || !item->children.empty() || !visible(id) ||
+            (parent != nullptr && !visible(parent->id)) || !options.on_menu) {
+            return false;
         }
-        return "";
+        options.on_menu(id);
+        return true;
     }
 
     platform::TrayOptions options;
     std::map<std::string, std::string> labels;
+    std::set<std::string> hidden;
+    std::string tooltip;
+    bool paused = false;
+
+private:
+    // The item with `id` and the item whose submenu holds it, if any.
+    std::pair<const platform::TrayItem*, const platform::TrayItem*> find(
+        const std::string& id) const {
+        for (const auto& item : options.items) {
+            if (item.id == id) {
+                return {&item, nullptr};
+            }
+            for (const auto& child : item.children) {
+                if (child.id == id) {
+                    return {&child, &item};
+                }
+            }
+        }
+        return {nullptr, nullptr};
+    }
 };
 
 // Records the answer of one command; answers may come from another thread.

@@ -103,3 +103,28 @@ TEST_F(TrayTest, FailureToCreateTheTrayIsReported) {
     f.shell.fail_tray = true;
     EXPECT_EQ(tray::build(f.app, "ko"), nullptr);
 }
+
+// Core tests click through FakeTray; it lets through only what a person can reach.
+TEST(FakeTrayTest, ClicksReachOnlyShownItemsWithoutChildren) {
+    std::vector<std::string> chosen;
+    FakeTray t({"main",
+                "tip",
+                {{"pause", "Pause ▸", {{"pause-30", "30 minutes", {}}}}, {"resume", "Resume", {}}},
+                [&](const std::string& id) { chosen.push_back(id); },
+                {}});
+    t.set_visible("resume", false);
+    struct Case {
+        const char* id;
+        bool reached;
+    };
+    for (const Case c : {Case{"pause-30", true}, Case{"pause", false}, Case{"resume", false},
+                         Case{"nothing", false}}) {
+        EXPECT_EQ(t.click(c.id), c.reached) << c.id;
+    }
+    t.set_visible("pause", false);
+    t.set_visible("resume", true);
+    EXPECT_FALSE(t.click("pause-30"));
+    EXPECT_TRUE(t.click("resume"));
+    EXPECT_EQ(chosen, (std::vector<std::string>{"pause-30", "resume"}));
+    EXPECT_EQ(t.label("pause-30"), "30 minutes");
+}
