@@ -53,11 +53,10 @@ export function fixedTime(id, hhmm, message, durationSeconds) {
 }
 
 /**
- * Ends the app of the last launch, if any, writes settings.json and starts
- * the app with the time zone `zone`; resolves once its test hook answers.
+ * Writes settings.json and starts the app in the time zone of `zone`;
+ * resolves once its test hook answers.
  */
-export async function relaunch(session, previous, zone, settings) {
-  await previous?.stop();
+export function launchWith(session, zone, settings) {
   mkdirSync(dirname(session.settingsFile), { recursive: true });
   writeFileSync(session.settingsFile, JSON.stringify(settings));
   session.env.TZ = zone.tz;
