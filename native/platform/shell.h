@@ -74,6 +74,7 @@ public:
     virtual void set_size(double width, double height) = 0;
     virtual void set_position(double x, double y) = 0;
     virtual void set_always_on_top(bool on_top) = 0;
+    virtual void set_title(const std::string& title) = 0;
 };
 
 // One file type filter of a dialog: a label and extensions without the dot.

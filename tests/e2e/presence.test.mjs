@@ -86,9 +86,6 @@ const DO_NOT_DISTURB = {
 
 const BEFORE_LAUNCH = "before the launch";
 const JUST_BEFORE_DUE = "between the check before the due one and it";
-const SHOWN_ANYWAY =
-  "the toast due at the first check that finds the person busy shows anyway: " +
-  "the scheduler hands it over before the status that holds toasts";
 
 describe("reminders and presence", { concurrency: 4 }, () => {
   test("toasts due in the same minute show one after another, each once", () =>
@@ -149,11 +146,11 @@ describe("reminders and presence", { concurrency: 4 }, () => {
     { hold: FULL_SCREEN_UNTIL_LEFT, from: BEFORE_LAUNCH },
     { hold: FULL_SCREEN_UNTIL_CLOSED, from: BEFORE_LAUNCH },
     { hold: DO_NOT_DISTURB, from: BEFORE_LAUNCH },
-    { hold: FULL_SCREEN_UNTIL_LEFT, from: JUST_BEFORE_DUE, todo: SHOWN_ANYWAY },
-    { hold: DO_NOT_DISTURB, from: JUST_BEFORE_DUE, todo: SHOWN_ANYWAY },
+    { hold: FULL_SCREEN_UNTIL_LEFT, from: JUST_BEFORE_DUE },
+    { hold: DO_NOT_DISTURB, from: JUST_BEFORE_DUE },
   ];
-  for (const { hold, from, todo } of busy) {
-    test(`${hold.what}, from ${from}, holds the due toast, which shows when it ends`, { todo }, () =>
+  for (const { hold, from } of busy) {
+    test(`${hold.what}, from ${from}, holds the due toast, which shows when it ends`, () =>
       inSession(async (session, services) => {
         let end = from === BEFORE_LAUNCH ? await hold.begin(session, services) : undefined;
         const zone = zoneWithMinuteAhead(25_000);

@@ -272,8 +272,8 @@ export class Session {
 
   /**
    * Clicks a tray menu item as a tray host does: by its position in the menu, by
-   * its label (a submenu's items included), or by the labels of a path such as
-   * ["⏸ Pause", "30 minutes"].
+   * its label (a submenu's items included), or by a path of labels or positions
+   * such as ["⏸ Pause", "30 minutes"] or ["테스트 알림", 0].
    */
   async clickTrayMenu(labelIndexOrPath) {
     const items = await this.trayMenu();
@@ -281,8 +281,8 @@ export class Session {
     if (typeof labelIndexOrPath === "number") item = items[labelIndexOrPath];
     else if (Array.isArray(labelIndexOrPath)) {
       let level = items;
-      for (const label of labelIndexOrPath) {
-        item = level.find((i) => i.label === label);
+      for (const step of labelIndexOrPath) {
+        item = typeof step === "number" ? level[step] : level.find((i) => i.label === step);
         level = item?.children ?? [];
       }
     } else item = items.flatMap((i) => [i, ...i.children]).find((i) => i.label === labelIndexOrPath);

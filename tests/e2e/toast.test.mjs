@@ -31,7 +31,8 @@ import { liveProcesses, SCREEN, startSession, waitFor } from "./session.js";
 
 const run = promisify(execFile);
 const TOAST_PICTURE = resolve(import.meta.dirname, "../../web/memo-bg.png");
-const TRAY_TEST = "테스트 알림";
+// The Test submenu's first reminder.
+const TRAY_TEST = ["테스트 알림", 0];
 const BACKDROP = { title: "backdrop", colour: "#d8e4ee", x: 140, y: 50, width: 1000, height: 700 };
 const TOAST_TITLE = "^BLINKER$";
 const MINUTE_MS = 60_000;

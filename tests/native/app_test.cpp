@@ -169,7 +169,7 @@ TEST_F(AppTest, LaterLaunchesActOnTheRunningInstance) {
     const std::int64_t now = scheduler::local_now().unix_seconds;
     EXPECT_GE(until, now + 29 * 60);
     EXPECT_LE(until, now + 30 * 60);
-    EXPECT_EQ(shell.tray->label("pause"), "▶ 다시 시작");
+    EXPECT_TRUE(shell.tray->visible("resume"));
     app::act(running, "resume");
     EXPECT_FALSE(running.state->paused.load());
     app::act(running, "pause");

@@ -34,6 +34,7 @@ public:
     void set_position(double x, double y) override {
         record("position " + number(x) + "," + number(y));
     }
+    void set_title(const std::string& title) override { record("title " + title); }
     void set_always_on_top(bool on_top) override {
         record(on_top ? "on-top" : "not-on-top");
     }

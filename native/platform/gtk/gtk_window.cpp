@@ -195,6 +195,10 @@ void GtkShellWindow::set_position(double x, double y) {
     gtk_window_move(GTK_WINDOW(window_), to_coordinate(x), to_coordinate(y));
 }
 
+void GtkShellWindow::set_title(const std::string& title) {
+    gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
+}
+
 void GtkShellWindow::set_always_on_top(bool on_top) {
     gtk_window_set_keep_above(GTK_WINDOW(window_), on_top);
 }
