@@ -84,8 +84,9 @@ describe("hostile input reaching the pages", () => {
     );
     await answerFileChooser(session, { prefix: `${folder}/${name}-` });
     const exported = () => evalPage(session, "settings", "return window.__sealed ?? null;");
-    assert.equal(await waitFor(() => exported().then((r) => r ?? undefined), "the export"), true);
-    return join(folder, `${name}-my-theme.blinkS2`);
+    const path = join(folder, `${name}-my-theme.blinkS2`);
+    assert.equal(await waitFor(() => exported().then((r) => r ?? undefined), "the export"), path);
+    return path;
   }
 
   test("a theme file with markup, quotes and braces in its values changes only what it names", async () => {
