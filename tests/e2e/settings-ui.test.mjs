@@ -134,7 +134,7 @@ describe("the settings window by hand", () => {
     await typeInto(session, "settings", "#f-msg", "Time for tea");
     // Done typing: a click on the dialog's title takes the caret out of the text.
     await clickElement(session, "settings", ".dlg-title");
-    await until(`document.activeElement === document.body`, "the caret gone");
+    await until(`!["INPUT", "TEXTAREA"].includes(document.activeElement.tagName)`, "the caret gone");
     await shootSettings("editor-ko.png");
     await clickElement(session, "settings", "#f-save");
 
