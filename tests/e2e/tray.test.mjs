@@ -79,9 +79,10 @@ describe("the stored language and login item at start", () => {
 
   test("English labels; autostart true writes the entry for this program", async () => {
     const { session, app } = await startWith({ language: "en", autostart: true });
+    // A document without reminders: nothing to test, so no Test menu.
     assert.deepEqual(
       (await session.trayMenu()).map((i) => i.label),
-      ["Open settings", "⏸ Pause", "Test notification", "Quit"],
+      ["Open settings", "⏸ Pause", "Quit"],
     );
     assert.match(readFileSync(autostartFile(session), "utf8"), /^Exec=.*velno-blinker"?$/m);
     await session.clickTrayMenu("Quit");
