@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/gtk/bridge.h"
+#include "platform/bridge/bridge.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/tray.h"
