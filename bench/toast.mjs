@@ -4,10 +4,10 @@
 
 import { waitFor } from "../tests/e2e/session.js";
 
-/** The tray menu's Test item as a host sees it over dbusmenu (either language). */
+/** The tray menu's Test item for the first reminder, as a host sees it over dbusmenu (either language). */
 export async function testItem(session) {
   const items = await session.trayMenu();
-  const item = items.find((i) => i.label === "테스트 알림" || i.label === "Test notification");
+  const item = items.find((i) => i.label === "테스트 알림" || i.label === "Test notification")?.children[0];
   if (!item) throw new Error(`no Test item in the tray menu: ${JSON.stringify(items)}`);
   const { service } = await session.trayItem();
   return { ...item, service };

@@ -13,7 +13,7 @@ import { promisify } from "node:util";
 import { startSession, waitFor } from "../tests/e2e/session.js";
 
 const [executable, outDir] = process.argv.slice(2).map((p) => resolve(p));
-const TRAY_TEST_ITEM = 2; // open, pause, test, quit
+const TRAY_TEST_ITEM = [2, 0]; // open, pause, test ▸ the first reminder, quit
 const run = promisify(execFile);
 
 const same = (a, b) =>

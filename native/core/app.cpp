@@ -1,11 +1,14 @@
 #include "core/app.h"
 
+#include <charconv>
+
 #include "core/commands.h"
 #include "core/notify.h"
 #include "core/scheduler.h"
 #include "core/store.h"
 #include "core/themes.h"
 #include "core/tray.h"
+#include "core/windows.h"
 
 namespace app {
 
@@ -14,7 +17,6 @@ bool setup(platform::Shell& shell, Running& running, const SchedulerStart& start
     store::remove_leftovers(config_home);
     themes::remove_image_leftovers(shell.data_home());
     models::Settings settings = store::load(config_home);
-    const std::string language = settings.language;
     commands::apply_autostart(shell, settings.autostart);
 
     running.state = std::make_unique<AppState>(std::move(settings));
@@ -28,7 +30,7 @@ bool setup(platform::Shell& shell, Running& running, const SchedulerStart& start
         [&app](const std::string& name, const std::string& args,
                std::shared_ptr<platform::Reply> reply) { commands::dispatch(app, name, args, reply); });
 
-    running.tray = tray::build(app, language);
+    running.tray = tray::build(app);
     if (!running.tray) {
         return false;
     }
@@ -41,9 +43,38 @@ std::unique_ptr<scheduler::Loop> start_scheduler(AppHandle& app) {
         app.state,
         [&app](const models::Reminder& reminder) { notify::show_notification(app, reminder); },
         [&app](const scheduler::Status& status) {
-            app.shell.post([&app, held = status.holds_toasts()] { notify::hold_toasts(app, held); });
+            app.shell.post([&app, status] {
+                notify::hold_toasts(app, status.holds_toasts());
+                tray::show_status(app, status);
+            });
         },
         {.presence = [&app] { return app.shell.presence(); }});
+}
+
+void act(Running& running, std::string_view message) {
+    if (!running.handle) {
+        return;
+    }
+    AppHandle& app = *running.handle;
+    if (message == "activate") {
+        windows::show_settings_async(app);
+    } else if (message == "test") {
+        tray::on_menu(app, "test-0");
+    } else if (message == "quit") {
+        tray::on_menu(app, "quit");
+    } else if (message == "pause") {
+        tray::pause(app, 0);
+    } else if (message.starts_with("pause ")) {
+        std::int64_t minutes = 0;
+        const std::string_view number = message.substr(6);
+        const auto [end, error] =
+            std::from_chars(number.data(), number.data() + number.size(), minutes);
+        if (error == std::errc() && end == number.data() + number.size() && minutes > 0) {
+            tray::pause(app, scheduler::local_now().unix_seconds + minutes * 60);
+        }
+    } else if (message == "resume") {
+        tray::resume(app);
+    }
 }
 
 void teardown(Running& running) {

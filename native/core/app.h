@@ -3,6 +3,8 @@
 
 #include <functional>
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "core/handle.h"
 #include "core/scheduler.h"
@@ -34,7 +36,14 @@ std::unique_ptr<scheduler::Loop> start_scheduler(AppHandle& app);
 // and writes the settings still queued. Main thread.
 void teardown(Running& running);
 
-// Builds and runs the application; returns the process's exit status.
-int run();
+// Does what a later launch asked of this instance: "activate" (the settings
+// window), "test", "pause", "pause <minutes>", "resume" or "quit"; anything
+// else is ignored. Main thread only.
+void act(Running& running, std::string_view message);
+
+// Reads the options in `args` (without the program name), then builds and
+// runs the application or hands the request to the running one; returns the
+// process's exit status.
+int run(std::span<const std::string_view> args);
 
 }  // namespace app

@@ -8,6 +8,8 @@
 #include "core/scheduler.h"
 #include "core/store.h"
 #include "core/themes.h"
+#include "core/tr.h"
+#include "core/tray.h"
 #include "core/windows.h"
 
 namespace commands {
@@ -128,6 +130,11 @@ void save_settings(AppHandle& app, Args& args, const ReplyPtr& reply) {
     app.state.replace_settings(*settings);
     apply_autostart(app.shell, settings->autostart);
     scheduler::settings_changed(app.state, before, *settings);
+    // The tray and the window title follow the language at once.
+    tray::refresh(app);
+    if (platform::Window* window = app.shell.find_window("settings")) {
+        window->set_title(tr(settings->language, "winTitle"));
+    }
     // The running app follows the change the page already shows even when
     // the file cannot take it; the page tells the user why.
     app.settings_writer.save(app.config_home, std::move(*settings),
@@ -145,9 +152,9 @@ void set_paused(AppHandle& app, Args& args, const ReplyPtr& reply) {
         return reply->reject(args.error());
     }
     if (*paused) {
-        scheduler::pause(app.state, 0);
+        tray::pause(app, 0);
     } else if (app.state.paused.load()) {
-        scheduler::resume(app.state);
+        tray::resume(app);
     }
     reply->resolve("null");
 }

@@ -15,4 +15,5 @@ struct AppHandle {
     std::filesystem::path config_home;  // holds the settings folder
     std::filesystem::path data_home;    // holds the application data folder
     notify::ToastQueue toasts{};        // main thread only
+    platform::Tray* tray = nullptr;     // once built; main thread only
 };

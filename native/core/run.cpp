@@ -4,7 +4,8 @@
 #include <cstdlib>
 
 #include "core/app.h"
-#include "core/windows.h"
+#include "core/command_line.h"
+#include "core/identity.h"
 #include "platform/assets/assets.h"
 
 namespace app {
@@ -36,7 +37,22 @@ bool produce_context() {
 
 }  // namespace
 
-int run() {
+int run(std::span<const std::string_view> args) {
+    const command_line::Request request = command_line::parse(args);
+    switch (request.kind) {
+        case command_line::Request::Kind::version:
+            std::printf("%s %s\n", identity::kPackageName, identity::kVersion);
+            return 0;
+        case command_line::Request::Kind::help:
+            std::fputs(command_line::usage(identity::kPackageName).c_str(), stdout);
+            return 0;
+        case command_line::Request::Kind::invalid:
+            std::fprintf(stderr, "%s: %s (see --help)\n", identity::kPackageName,
+                         request.error.c_str());
+            return 2;
+        case command_line::Request::Kind::run:
+            break;
+    }
     if (!produce_context()) {
         std::fputs("error while running application: generated application context failed during creation\n",
                    stderr);
@@ -45,14 +61,22 @@ int run() {
     // Never destroyed: teardown ends its threads while the shell still
     // exists, and nothing after it needs the rest.
     static Running& running = *new Running;
+    static bool open_settings = false;
+    open_settings = request.open_settings;
     platform::AppHooks hooks;
-    hooks.setup = [](platform::Shell& shell) { return setup(shell, running, start_scheduler); };
-    hooks.teardown = [] { teardown(running); };
-    hooks.on_second_launch = [] {
-        if (running.handle) {
-            windows::show_settings_async(*running.handle);
+    hooks.setup = [](platform::Shell& shell) {
+        if (!setup(shell, running, start_scheduler)) {
+            return false;
         }
+        if (open_settings) {
+            act(running, "activate");
+        }
+        return true;
     };
+    hooks.on_second_launch = [](std::string_view message) { act(running, message); };
+    hooks.teardown = [] { teardown(running); };
+    hooks.message = request.message;
+    hooks.may_start = !request.needs_running;
     return platform::run(hooks);
 }
 

@@ -520,9 +520,16 @@ void Loop::run() {
         try {
             const platform::Presence presence =
                 timing_.presence ? timing_.presence() : platform::Presence{};
-            const Status status = tick(state_, timing_.clock(), sink_, presence);
+            // The status goes out before the toasts of its check, so a hold
+            // it starts already applies to them.
+            std::vector<models::Reminder> due;
+            const Status status = tick(
+                state_, timing_.clock(), [&](const models::Reminder& r) { due.push_back(r); },
+                presence);
             if (status_)
                 status_(status);
+            for (const models::Reminder& reminder : due)
+                sink_(reminder);
             failing = false;
         } catch (const std::exception& error) {
             if (!failing) {

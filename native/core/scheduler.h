@@ -154,8 +154,8 @@ private:
 };
 
 // Starts the scheduler thread, ticking at the current local time at each
-// check; the status after each check goes to `status`. `state` must outlive
-// the loop.
+// check; the status of each check goes to `status`, before that check's due
+// reminders go to `sink`. `state` must outlive the loop.
 std::unique_ptr<Loop> start(AppState& state, ToastSink sink, StatusSink status = {},
                             Timing timing = {});
 

@@ -8,6 +8,7 @@
 #include "core/crypto.h"
 #include "core/files.h"
 #include "core/identity.h"
+#include "core/tr.h"
 
 namespace themes {
 
@@ -61,6 +62,10 @@ bool is_image_name(std::string_view name) {
     return hex.find_first_not_of("0123456789abcdef") == std::string_view::npos &&
            std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) !=
                kImageExtensions.end();
+}
+
+std::string language_of(AppHandle& app) {
+    return app.state.with_settings([](const models::Settings& s) { return s.language; });
 }
 
 }  // namespace
@@ -183,13 +188,18 @@ std::string path_json(const fs::path& path) {
 }
 
 void pick_file(AppHandle& app, const std::string& kind, std::shared_ptr<platform::Reply> reply) {
-    app.shell.open_file(pick_filter(kind), [reply](std::optional<fs::path> chosen) {
+    const std::string title = kind == "font"    ? "pickFont"
+                              : kind == "image" ? "pickImage"
+                              : kind == "sound" ? "pickSound"
+                                                : "pickFile";
+    app.shell.open_file(tr(language_of(app), title), pick_filter(kind),
+                        [reply](std::optional<fs::path> chosen) {
         reply->resolve(chosen ? path_json(*chosen) : "null");
     });
 }
 
 void export_theme(AppHandle& app, const std::string& content, std::shared_ptr<platform::Reply> reply) {
-    app.shell.save_file(kThemeFilter, "my-theme.blinkS2",
+    app.shell.save_file(tr(language_of(app), "exportTheme"), kThemeFilter, "my-theme.blinkS2",
                         [reply, content](std::optional<fs::path> chosen) {
                             if (!chosen) {
                                 return reply->resolve("false");
@@ -198,13 +208,15 @@ void export_theme(AppHandle& app, const std::string& content, std::shared_ptr<pl
                                 std::vector<std::uint8_t> sealed = crypto::theme_encrypt(content);
                                 std::string_view bytes(reinterpret_cast<const char*>(sealed.data()),
                                                        sealed.size());
-                                reply->resolve(files::replace(path, bytes) ? "true" : "false");
+                                reply->resolve(files::replace(path, bytes) ? path_json(path)
+                                                                           : "false");
                             }).detach();
                         });
 }
 
 void import_theme(AppHandle& app, std::shared_ptr<platform::Reply> reply) {
-    app.shell.open_file(kThemeFilter, [reply](std::optional<fs::path> chosen) {
+    app.shell.open_file(tr(language_of(app), "importTheme"), kThemeFilter,
+                        [reply](std::optional<fs::path> chosen) {
         if (!chosen) {
             return reply->resolve(ImportResult::just("cancelled").to_json());
         }

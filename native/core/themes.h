@@ -53,8 +53,9 @@ std::optional<platform::FileFilter> pick_filter(std::string_view kind);
 // that is not a regular file (a FIFO, a device), imports as "invalid".
 inline constexpr std::size_t kMaxThemeFileBytes = 16 * 1024 * 1024 + crypto::theme_header_size;
 
-// The dialog commands. Each answers `reply` once the dialog has been
-// answered, never blocking the caller; the theme file is read or written on
+// The dialog commands, with choosers titled in the UI language. Each answers
+// `reply` once the dialog has been answered, never blocking the caller
+// (export_theme with the path it wrote, or false); the theme file is read or written on
 // a thread of its own, which answers. Main thread only.
 void pick_file(AppHandle& app, const std::string& kind, std::shared_ptr<platform::Reply> reply);
 void export_theme(AppHandle& app, const std::string& content,

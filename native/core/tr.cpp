@@ -16,6 +16,25 @@ constexpr Text kTexts[] = {
     {"quit", "종료", "Quit"},
     {"tooltip", "BLINKER 건강 알림", "BLINKER health reminder"},
     {"winTitle", "BLINKER — 건강 알림", "BLINKER — Health Reminder"},
+    {"pauseFor30", "30분 동안", "For 30 minutes"},
+    {"pauseFor60", "1시간 동안", "For 1 hour"},
+    {"pauseTomorrow", "내일까지", "Until tomorrow"},
+    {"pauseResumed", "다시 시작할 때까지", "Until resumed"},
+    {"inMinutes", "{1} · {2}분 후", "{1} · in {2} min"},
+    {"inHours", "{1} · {2}시간 {3}분 후", "{1} · in {2} h {3} min"},
+    {"dueNow", "{1} · 곧", "{1} · now"},
+    {"paused", "일시 정지됨", "Paused"},
+    {"pausedUntil", "일시 정지 · {1}까지", "Paused until {1}"},
+    {"tomorrowAt", "내일 {1}", "tomorrow {1}"},
+    {"away", "자리 비움 · 돌아오면 다시 알려 드려요", "Away · reminders wait for your return"},
+    {"busy", "전체 화면·방해 금지 · 알림을 잠시 보류해요", "Full screen or do not disturb · toasts wait"},
+    {"nothingNext", "예정된 알림 없음", "No reminders scheduled"},
+    {"exportTheme", "테마 내보내기", "Export theme"},
+    {"importTheme", "테마 적용하기", "Apply theme"},
+    {"pickFont", "글씨체 고르기", "Choose a font"},
+    {"pickImage", "그림 고르기", "Choose a picture"},
+    {"pickSound", "소리 고르기", "Choose a sound"},
+    {"pickFile", "파일 고르기", "Choose a file"},
 };
 
 }  // namespace
@@ -27,4 +46,17 @@ std::string tr(std::string_view language, std::string_view key) {
         }
     }
     return std::string(key);
+}
+
+std::string tr(std::string_view language, std::string_view key,
+               std::initializer_list<std::string_view> values) {
+    std::string text = tr(language, key);
+    int n = 1;
+    for (std::string_view value : values) {
+        const std::string slot = "{" + std::to_string(n++) + "}";
+        if (const auto at = text.find(slot); at != std::string::npos) {
+            text.replace(at, slot.size(), value);
+        }
+    }
+    return text;
 }

@@ -2,8 +2,13 @@
 #pragma once
 
 #include <string>
+#include <initializer_list>
 #include <string_view>
 
 // English only when `language` is exactly "en"; Korean otherwise. A key that
 // is not in the table comes back unchanged.
 std::string tr(std::string_view language, std::string_view key);
+
+// tr() with "{1}", "{2}", … replaced by `values` in order.
+std::string tr(std::string_view language, std::string_view key,
+               std::initializer_list<std::string_view> values);

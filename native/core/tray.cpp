@@ -1,51 +1,207 @@
 #include "core/tray.h"
 
-#include "core/scheduler.h"
+#include <cstdio>
+#include <vector>
+
 #include "core/tr.h"
 #include "core/windows.h"
 
 namespace tray {
 
-std::unique_ptr<platform::Tray> build(AppHandle& app, const std::string& language) {
+namespace {
+
+struct PauseChoice {
+    const char* id;
+    const char* label;
+};
+
+constexpr PauseChoice kPauseChoices[] = {
+    {"pause-30", "pauseFor30"},
+    {"pause-60", "pauseFor60"},
+    {"pause-tomorrow", "pauseTomorrow"},
+    {"pause-resumed", "pauseResumed"},
+};
+
+constexpr std::string_view kTestPrefix = "test-";
+
+std::string language_of(AppHandle& app) {
+    return app.state.with_settings([](const models::Settings& s) { return s.language; });
+}
+
+std::string test_id(std::size_t index) { return std::string(kTestPrefix) + std::to_string(index); }
+
+std::string reminder_label(const models::Reminder& reminder) {
+    return reminder.emoji.empty() ? reminder.name : reminder.emoji + " " + reminder.name;
+}
+
+std::vector<platform::TrayItem> menu(const std::string& language) {
+    platform::TrayItem pause{"pause", tr(language, "pause"), {}};
+    for (const PauseChoice& choice : kPauseChoices) {
+        pause.children.push_back({choice.id, tr(language, choice.label), {}});
+    }
+    platform::TrayItem test{"test", tr(language, "test"), {}};
+    for (std::size_t i = 0; i < kTestItems; ++i) {
+        test.children.push_back({test_id(i), "", {}});
+    }
+    return {{"open", tr(language, "open"), {}},
+            std::move(pause),
+            {"resume", tr(language, "resume"), {}},
+            std::move(test),
+            {"quit", tr(language, "quit"), {}}};
+}
+
+std::string clock_text(std::int64_t at) {
+    const std::int64_t secs = scheduler::local_time_at(at).seconds_of_day;
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(secs / 3600),
+                  static_cast<int>(secs / 60 % 60));
+    return text;
+}
+
+// The local time of `at` as seen at `now`: "15:30", or tomorrow's.
+std::string when_text(const std::string& language, std::int64_t now, std::int64_t at) {
+    const scheduler::LocalTime today = scheduler::local_time_at(now);
+    const scheduler::LocalTime then = scheduler::local_time_at(at);
+    const bool same_day =
+        today.year == then.year && today.month == then.month && today.day == then.day;
+    return same_day ? clock_text(at) : tr(language, "tomorrowAt", {clock_text(at)});
+}
+
+// Today's or the next day's local midnight after `now`.
+std::int64_t next_midnight(std::int64_t now) {
+    const scheduler::LocalTime local = scheduler::local_time_at(now);
+    return now - local.seconds_of_day + 24 * 3600;
+}
+
+// Lists the reminders under Test; slots beyond them are hidden.
+void list_reminders(AppHandle& app, platform::Tray& tray) {
+    const auto reminders = app.state.with_settings([](const models::Settings& s) { return s.reminders; });
+    for (std::size_t i = 0; i < kTestItems; ++i) {
+        const bool used = i < reminders.size();
+        if (used) {
+            tray.set_label(test_id(i), reminder_label(reminders[i]));
+        }
+        tray.set_visible(test_id(i), used);
+    }
+    tray.set_visible("test", !reminders.empty());
+}
+
+void test_reminder(AppHandle& app, std::size_t index) {
+    auto chosen = app.state.with_settings([index](const models::Settings& s) {
+        return index < s.reminders.size() ? std::optional<models::Reminder>(s.reminders[index])
+                                          : std::nullopt;
+    });
+    if (chosen) {
+        notify::show_requested(app, *chosen);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<platform::Tray> build(AppHandle& app) {
+    const std::string language = language_of(app);
     platform::TrayOptions options;
     options.id = "main";
     options.tooltip = tr(language, "tooltip");
-    for (const char* id : {"open", "pause", "test", "quit"}) {
-        options.items.push_back({id, tr(language, id)});
-    }
-    // The tray outlives every handler call; the handlers find it through
-    // this slot once it exists.
-    auto slot = std::make_shared<platform::Tray*>(nullptr);
-    options.on_menu = [&app, slot](const std::string& id) {
-        if (*slot != nullptr) {
-            on_menu(app, **slot, id);
-        }
-    };
+    options.items = menu(language);
+    options.on_menu = [&app](const std::string& id) { on_menu(app, id); };
     options.on_activate = [&app] { windows::show_settings_async(app); };
     std::unique_ptr<platform::Tray> tray = app.shell.create_tray(std::move(options));
-    *slot = tray.get();
+    app.tray = tray.get();
+    if (tray) {
+        refresh(app);
+    }
     return tray;
 }
 
-void on_menu(AppHandle& app, platform::Tray& tray, const std::string& id) {
+std::string status_text(const std::string& language, const scheduler::Status& status) {
+    using Kind = scheduler::Status::Kind;
+    switch (status.kind) {
+        case Kind::paused:
+            return status.paused_until == 0
+                       ? tr(language, "paused")
+                       : tr(language, "pausedUntil",
+                            {when_text(language, status.now, status.paused_until)});
+        case Kind::away:
+            return tr(language, "away");
+        case Kind::busy:
+            return tr(language, "busy");
+        case Kind::running:
+            break;
+    }
+    if (!status.next) {
+        return tr(language, "nothingNext");
+    }
+    const std::int64_t minutes = (status.next->at - status.now + 59) / 60;
+    const std::string& name = status.next->name;
+    if (minutes <= 0) {
+        return tr(language, "dueNow", {name});
+    }
+    if (minutes < 60) {
+        return tr(language, "inMinutes", {name, std::to_string(minutes)});
+    }
+    return tr(language, "inHours",
+              {name, std::to_string(minutes / 60), std::to_string(minutes % 60)});
+}
+
+void show_status(AppHandle& app, const scheduler::Status& status) {
+    if (app.tray == nullptr) {
+        return;
+    }
+    const bool paused = status.kind == scheduler::Status::Kind::paused;
+    app.tray->set_tooltip(status_text(language_of(app), status));
+    app.tray->set_paused(paused);
+    app.tray->set_visible("pause", !paused);
+    app.tray->set_visible("resume", paused);
+}
+
+void refresh(AppHandle& app) {
+    if (app.tray == nullptr) {
+        return;
+    }
+    platform::Tray& tray = *app.tray;
+    const std::string language = language_of(app);
+    for (const platform::TrayItem& item : menu(language)) {
+        tray.set_label(item.id, item.label);
+        for (const platform::TrayItem& child : item.children) {
+            if (!child.id.starts_with(kTestPrefix)) {
+                tray.set_label(child.id, child.label);
+            }
+        }
+    }
+    list_reminders(app, tray);
+    show_status(app, scheduler::status_at(app.state, scheduler::local_now()));
+}
+
+void pause(AppHandle& app, std::int64_t until) {
+    scheduler::pause(app.state, until);
+    show_status(app, scheduler::status_at(app.state, scheduler::local_now()));
+}
+
+void resume(AppHandle& app) {
+    scheduler::resume(app.state);
+    show_status(app, scheduler::status_at(app.state, scheduler::local_now()));
+}
+
+void on_menu(AppHandle& app, const std::string& id) {
+    const std::int64_t now = scheduler::local_now().unix_seconds;
     if (id == "open") {
         windows::show_settings_async(app);
-    } else if (id == "pause") {
-        bool paused = !app.state.paused.load();
-        if (paused) {
-            scheduler::pause(app.state, 0);
-        } else {
-            scheduler::resume(app.state);
-        }
-        std::string language = app.state.with_settings([](const auto& s) { return s.language; });
-        tray.set_label("pause", tr(language, paused ? "resume" : "pause"));
-    } else if (id == "test") {
-        auto first = app.state.with_settings([](const auto& s) {
-            return s.reminders.empty() ? std::optional<models::Reminder>()
-                                       : std::optional<models::Reminder>(s.reminders.front());
-        });
-        if (first) {
-            notify::show_requested(app, *first);
+    } else if (id == "pause-30") {
+        pause(app, now + 30 * 60);
+    } else if (id == "pause-60") {
+        pause(app, now + 60 * 60);
+    } else if (id == "pause-tomorrow") {
+        pause(app, next_midnight(now));
+    } else if (id == "pause-resumed") {
+        pause(app, 0);
+    } else if (id == "resume") {
+        resume(app);
+    } else if (id.starts_with(kTestPrefix)) {
+        const std::string index = id.substr(kTestPrefix.size());
+        if (!index.empty() && index.size() <= 2 &&
+            index.find_first_not_of("0123456789") == std::string::npos) {
+            test_reminder(app, std::stoul(index));
         }
     } else if (id == "quit") {
         app.state.quitting.store(true);

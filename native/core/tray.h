@@ -1,19 +1,42 @@
-// The tray icon's menu and click handling.
+// The tray icon: its menu, what it says about the next reminder, and click
+// handling.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "core/handle.h"
 #include "core/notify.h"
+#include "core/scheduler.h"
 
 namespace tray {
 
-// Builds the tray with labels in `language` (the start-up language).
+// The Test submenu lists this many reminders at most, the first first.
+inline constexpr std::size_t kTestItems = 12;
+
+// Builds the tray with labels in the settings' language and sets app.tray.
 // nullptr when the tray cannot be created. Main thread only.
-std::unique_ptr<platform::Tray> build(AppHandle& app, const std::string& language);
+std::unique_ptr<platform::Tray> build(AppHandle& app);
+
+// The tooltip for `status` in `language`: the next reminder and when, or
+// that reminders are paused (until when), held or waiting for the return.
+std::string status_text(const std::string& language, const scheduler::Status& status);
+
+// Shows `status` in the tooltip, the icon and the Pause/Resume items. Main
+// thread only; nothing without a tray.
+void show_status(AppHandle& app, const scheduler::Status& status);
+
+// Relabels the menu in the current language, lists the current reminders
+// under Test and shows the status as of now. Main thread only.
+void refresh(AppHandle& app);
+
+// Pauses every reminder until `until` (epoch seconds; 0: until resumed), or
+// resumes them, and shows it. Main thread only.
+void pause(AppHandle& app, std::int64_t until);
+void resume(AppHandle& app);
 
 // A menu item was chosen; unknown ids are ignored. Main thread only.
-void on_menu(AppHandle& app, platform::Tray& tray, const std::string& id);
+void on_menu(AppHandle& app, const std::string& id);
 
 }  // namespace tray

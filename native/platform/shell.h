@@ -74,6 +74,7 @@ public:
     virtual void set_size(double width, double height) = 0;
     virtual void set_position(double x, double y) = 0;
     virtual void set_always_on_top(bool on_top) = 0;
+    virtual void set_title(const std::string& title) = 0;
 };
 
 // One file type filter of a dialog: a label and extensions without the dot.
@@ -96,23 +97,32 @@ public:
 using CommandHandler =
     std::function<void(const std::string& name, const std::string& args, std::shared_ptr<Reply>)>;
 
+// A menu entry. One with children opens them as a submenu and reports no
+// click of its own; ids are unique across the whole menu.
 struct TrayItem {
     std::string id;
     std::string label;
+    std::vector<TrayItem> children;  // one level deep
 };
 
 struct TrayOptions {
     std::string id;
-    std::string tooltip;
+    std::string tooltip;                           // until set_tooltip
     std::vector<TrayItem> items;                   // menu, shown on right click only
     std::function<void(const std::string&)> on_menu;  // item id; main thread
     std::function<void()> on_activate;             // left click released; main thread
 };
 
+// The tray icon and its menu. Main thread only. Unknown item ids are ignored.
 class Tray {
 public:
     virtual ~Tray() = default;
     virtual void set_label(const std::string& item_id, const std::string& label) = 0;
+    // A hidden item leaves the menu until shown again; every item starts shown.
+    virtual void set_visible(const std::string& item_id, bool visible) = 0;
+    virtual void set_tooltip(const std::string& text) = 0;
+    // Paused, the icon turns to a greyed variant of itself with a pause badge.
+    virtual void set_paused(bool paused) = 0;
 };
 
 using PathCallback = std::function<void(std::optional<std::filesystem::path>)>;
@@ -141,9 +151,11 @@ public:
 
     // Native dialogs. They answer later on the main thread; several may be
     // open at once. Main thread only.
-    virtual void open_file(std::optional<FileFilter> filter, PathCallback done) = 0;
-    virtual void save_file(std::optional<FileFilter> filter, const std::string& proposed_name,
+    // File choosers are titled by what they are for ("Export theme").
+    virtual void open_file(const std::string& title, std::optional<FileFilter> filter,
                            PathCallback done) = 0;
+    virtual void save_file(const std::string& title, std::optional<FileFilter> filter,
+                           const std::string& proposed_name, PathCallback done) = 0;
     virtual void message(const std::string& text) = 0;  // returns at once
     virtual void ask_yes_no(const std::string& text, std::function<void(bool)> done) = 0;
 
@@ -168,16 +180,22 @@ struct AppHooks {
     // Runs once on the main thread when the event loop starts, before any
     // window exists. Returning false aborts start-up.
     std::function<bool(Shell&)> setup;
-    // A second launch of the application was handed to this instance; main thread.
-    std::function<void()> on_second_launch;
+    // A later launch handed its message to this instance; main thread.
+    std::function<void(std::string_view message)> on_second_launch;
     // Runs once on the main thread after the event loop has ended, while the
     // shell still exists, when `setup` had succeeded.
     std::function<void()> teardown;
+    // What this launch tells an instance already running: a lower-case word,
+    // optionally a space and a number.
+    std::string message = "activate";
+    // False when this launch only acts on a running instance: without one,
+    // run() says so on stderr and returns 1.
+    bool may_start = true;
 };
 
-// The backend's entry. If another instance of this user runs, tells it and
-// returns 0; otherwise builds the shell, runs `setup`, runs the event loop and
-// returns the exit status.
+// The backend's entry. If another instance of this user runs, hands it
+// `hooks.message` and returns 0; otherwise builds the shell, runs `setup`,
+// runs the event loop and returns the exit status.
 int run(const AppHooks& hooks);
 
 }  // namespace platform

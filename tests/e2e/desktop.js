@@ -184,13 +184,18 @@ export async function openPlainWindow(session, { title, colour, x, y, width, hei
  * The title GTK gives windows the app opens without one (file choosers, the
  * pop-up list of a page's select): the application's name.
  */
+// Windows the app does not title itself, such as a select's pop-up list.
 const UNTITLED = "^VELNO-Blinker$";
+// File choosers are titled by what they are for, in the UI language.
+const CHOOSER =
+  "^(테마 내보내기|테마 적용하기|글씨체 고르기|그림 고르기|소리 고르기|" +
+  "Export theme|Apply theme|Choose a font|Choose a picture|Choose a sound)$";
 
 // The chooser holding the focus, once the app has shown it.
 function focusedChooser(session) {
   return waitFor(async () => {
     const active = await activeWindow(session);
-    return (await xWindowIds(session, UNTITLED)).includes(active) && active;
+    return (await xWindowIds(session, CHOOSER)).includes(active) && active;
   }, "the file chooser");
 }
 
@@ -215,7 +220,7 @@ export async function answerFileChooser(session, { path, prefix } = {}) {
   // While the chooser still reads the folder just typed it may let a Return
   // pass; a person presses it again, and so does this, as long as the chooser
   // is still there and holds the focus.
-  const closed = async () => !(await xWindowIds(session, UNTITLED)).includes(id);
+  const closed = async () => !(await xWindowIds(session, CHOOSER)).includes(id);
   await waitFor(async () => {
     if (await closed()) return true;
     if ((await activeWindow(session)) === id) await pressKeys(session, key);

@@ -10,6 +10,10 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 
+import { parseGVariant, parseGVariantString } from "./gvariant.js";
+
+export { parseGVariantString };
+
 const run = promisify(execFile);
 const ROOT = resolve(import.meta.dirname, "../..");
 
@@ -52,35 +56,6 @@ export async function waitFor(probe, what, deadlineMs = 60_000) {
     }
     await new Promise((r) => setTimeout(r, 100));
   }
-}
-
-/**
- * Reads one string out of gdbus's GVariant text, e.g. `('text',)`.
- * @param {string} text
- * @returns {string}
- */
-export function parseGVariantString(text) {
-  const start = text.search(/['"]/);
-  if (start < 0) throw new Error(`no string in ${text}`);
-  const quote = text[start];
-  let out = "";
-  const simple = { n: "\n", t: "\t", r: "\r", a: "\x07", b: "\b", f: "\f", v: "\v" };
-  for (let i = start + 1; i < text.length; i++) {
-    const c = text[i];
-    if (c === quote) return out;
-    if (c !== "\\") {
-      out += c;
-      continue;
-    }
-    const e = text[++i];
-    if (e in simple) out += simple[e];
-    else if (e === "u" || e === "U") {
-      const len = e === "u" ? 4 : 8;
-      out += String.fromCodePoint(parseInt(text.slice(i + 1, i + 1 + len), 16));
-      i += len;
-    } else out += e;
-  }
-  throw new Error(`unterminated string in ${text}`);
 }
 
 /** Live (not zombie) processes of a process group. */
@@ -276,28 +251,42 @@ export class Session {
     );
   }
 
-  /** The tray menu's items as a host reads them over dbusmenu: [{ id, label }]. */
+  /**
+   * The tray menu as a host shows it, read over dbusmenu: its shown items as
+   * [{ id, label, menu, children }], where `children` are a submenu's shown items.
+   */
   async trayMenu() {
     const { path } = await this.trayItem();
-    const menu = parseGVariantString(
-      (await this.trayCall(path, "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "Menu"))
-        .replace("objectpath ", ""),
+    const [menu] = parseGVariant(
+      await this.trayCall(path, "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "Menu"),
     );
-    const layout = await this.trayCall(menu, "com.canonical.dbusmenu.GetLayout", "0", "-1", "[]");
-    const items = [];
-    for (const match of layout.matchAll(/\((\d+), \{([^}]*)\}/g)) {
-      const label = /'label': <((['"]).*?(?<!\\)\2)>/.exec(match[2]);
-      if (label) items.push({ id: Number(match[1]), label: parseGVariantString(label[1]), menu });
-    }
-    return items;
+    const [, root] = parseGVariant(await this.trayCall(menu, "com.canonical.dbusmenu.GetLayout", "0", "-1", "[]"));
+    // A node is [id, properties, children]; a host leaves out hidden items,
+    // and separators have no label.
+    const shown = ([, , children]) =>
+      children
+        .filter(([, props]) => props.visible !== false && typeof props.label === "string")
+        .map((node) => ({ id: node[0], label: node[1].label, menu, children: shown(node) }));
+    return shown(root);
   }
 
-  /** Clicks a tray menu item, by label or by position, as a tray host does. */
-  async clickTrayMenu(labelOrIndex) {
+  /**
+   * Clicks a tray menu item as a tray host does: by its position in the menu, by
+   * its label (a submenu's items included), or by a path of labels or positions
+   * such as ["⏸ Pause", "30 minutes"] or ["테스트 알림", 0].
+   */
+  async clickTrayMenu(labelIndexOrPath) {
     const items = await this.trayMenu();
-    const item =
-      typeof labelOrIndex === "number" ? items[labelOrIndex] : items.find((i) => i.label === labelOrIndex);
-    if (!item) throw new Error(`no tray menu item ${labelOrIndex}`);
+    let item;
+    if (typeof labelIndexOrPath === "number") item = items[labelIndexOrPath];
+    else if (Array.isArray(labelIndexOrPath)) {
+      let level = items;
+      for (const step of labelIndexOrPath) {
+        item = typeof step === "number" ? level[step] : level.find((i) => i.label === step);
+        level = item?.children ?? [];
+      }
+    } else item = items.flatMap((i) => [i, ...i.children]).find((i) => i.label === labelIndexOrPath);
+    if (!item) throw new Error(`no tray menu item ${JSON.stringify(labelIndexOrPath)}`);
     await this.trayCall(item.menu, "com.canonical.dbusmenu.Event", String(item.id), "clicked", "<int32 0>", "0");
   }
 

@@ -30,9 +30,13 @@ describe("the settings window by hand", () => {
   const page = (body) => evalPage(session, "settings", body);
   const present = (label, selector) =>
     evalPage(session, label, `return document.querySelector(${JSON.stringify(selector)}) !== null;`);
+  // Each row's text without its next-time line, which follows the clock.
   const rowTexts = () =>
-    page(`return [...document.querySelectorAll("#app .group .row")]
-            .map((r) => r.innerText.replace(/\\s+/g, " ").trim());`);
+    page(`return [...document.querySelectorAll("#app .group .row")].map((r) => {
+            let text = r.innerText;
+            for (const next of r.querySelectorAll(".rnext")) text = text.replace(next.innerText, "");
+            return text.replace(/\\s+/g, " ").trim();
+          });`);
 
   // The pointer is put aside first: a tooltip or hover would show in the picture.
   const shootSettings = async (name) => {

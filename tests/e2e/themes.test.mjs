@@ -72,7 +72,7 @@ describe("theme export and import", () => {
     const exported = await start("export_theme", { content });
     // Into the folder typed before the proposed file name.
     await answerFileChooser(session, { prefix: `${folder}/` });
-    assert.deepEqual(await exported.answer(), { r: true });
+    assert.deepEqual(await exported.answer(), { r: join(folder, "my-theme.blinkS2") });
     const bytes = readFileSync(join(folder, "my-theme.blinkS2"));
     assert.deepEqual([...bytes.subarray(0, 4)], MAGIC);
     assert.equal(bytes.length, Buffer.byteLength(content) + HEADER_BYTES);

@@ -6,9 +6,11 @@
 // web processes have been released, the next toast still comes up the same.
 
 import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
+import { promisify } from "node:util";
 
 import {
   activeWindow,
@@ -27,8 +29,10 @@ import {
 } from "./desktop.js";
 import { liveProcesses, SCREEN, startSession, waitFor } from "./session.js";
 
+const run = promisify(execFile);
 const TOAST_PICTURE = resolve(import.meta.dirname, "../../web/memo-bg.png");
-const TRAY_TEST = "테스트 알림";
+// The Test submenu's first reminder.
+const TRAY_TEST = ["테스트 알림", 0];
 const BACKDROP = { title: "backdrop", colour: "#d8e4ee", x: 140, y: 50, width: 1000, height: 700 };
 const TOAST_TITLE = "^BLINKER$";
 const MINUTE_MS = 60_000;
@@ -177,6 +181,33 @@ describe("the toast window", () => {
     assert.ok(colourDistance(await pixel(shot, ...onScreen(clear)), rgb(BACKDROP.colour)) <= 2);
 
     await settledScreenshot(session, screenshotPath("toast-ko.png"), around(win), "notify");
+  });
+
+  test("a toast that enters with its animation settles as clean as one shown without", async () => {
+    // Each frame of the entrance must replace the last in the transparent
+    // window, not add to it: stacked frames leave edges and dark corners.
+    const show = async (toastAnim) => {
+      await forgetToast(session);
+      const reminder = { ...reminders[0], id: "", toastAnim };
+      await evalPage(
+        session,
+        "notify",
+        `await window.__BLINKER__.invoke("preview_reminder", { reminder: ${JSON.stringify(reminder)} });
+         return true;`,
+      );
+      await waitFor(() => shownText(session), `the ${toastAnim} toast`);
+      const file = screenshotPath(`toast-entered-${toastAnim}.png`);
+      await settledScreenshot(session, file, around(await session.xWindow("BLINKER")), "notify");
+      return file;
+    };
+    const animated = await show("blinker");
+    const plain = await show("none");
+    const { stderr } = await run("compare", ["-metric", "AE", "-fuzz", "3%", animated, plain, "null:"], {
+      env: session.env,
+    }).catch((error) => error);
+    const differing = Number.parseInt(stderr, 10);
+    const { width, height } = await session.xWindow("BLINKER");
+    assert.ok(differing <= width * height * 0.002, `${differing} pixels differ (${animated}, ${plain})`);
   });
 
   test("a click on the toast hides it and leaves the keyboard where it was", async () => {

@@ -160,3 +160,30 @@ TEST_F(AppTest, TeardownWritesTheSettingsStillQueued) {
     app::teardown(running);
     EXPECT_EQ(store::load(shell.config).theme, "melon");
 }
+
+TEST_F(AppTest, LaterLaunchesActOnTheRunningInstance) {
+    ASSERT_TRUE(setup());
+    app::act(running, "pause 30");
+    EXPECT_TRUE(running.state->paused.load());
+    const std::int64_t until = running.state->paused_until.load();
+    const std::int64_t now = scheduler::local_now().unix_seconds;
+    EXPECT_GE(until, now + 29 * 60);
+    EXPECT_LE(until, now + 30 * 60);
+    EXPECT_TRUE(shell.tray->visible("resume"));
+    app::act(running, "resume");
+    EXPECT_FALSE(running.state->paused.load());
+    app::act(running, "pause");
+    EXPECT_EQ(running.state->paused_until.load(), 0);
+    app::act(running, "pause -5");  // not a message a launch sends: ignored
+    app::act(running, "reboot");
+    EXPECT_TRUE(running.state->paused.load());
+
+    app::act(running, "test");
+    app::act(running, "activate");
+    shell.run_posted();
+    EXPECT_NE(shell.window("notify"), nullptr);
+    EXPECT_NE(shell.window("settings"), nullptr);
+
+    app::act(running, "quit");
+    EXPECT_EQ(shell.exited_with, 0);
+}

@@ -8,6 +8,8 @@
 
 #include "app_fixture.h"
 #include "core/store.h"
+#include "core/tray.h"
+#include "core/windows.h"
 #include "private_mount.h"
 
 namespace {
@@ -228,4 +230,17 @@ TEST_F(CommandsTest, WindowCommandsAnswerBeforeAnyWindowWork) {
     ASSERT_NE(f.shell.window("posedit"), nullptr);
     EXPECT_NE(f.shell.window("notify")->options().init_script.find(R"("posX":0.3)"),
               std::string::npos);
+}
+
+TEST_F(CommandsTest, ALanguageChangeRelabelsTheTrayAndTheSettingsWindowAtOnce) {
+    const auto tray = tray::build(f.app);
+    windows::show_settings(f.app);
+    models::Settings changed = f.state.settings();
+    changed.language = "en";
+    changed.reminders[0].name = "Water";
+    ASSERT_TRUE(call("save_settings", settings_arg(changed)).resolved());
+    EXPECT_EQ(f.shell.tray->label("open"), "Open settings");
+    EXPECT_EQ(f.shell.tray->label("pause-60"), "For 1 hour");
+    EXPECT_EQ(f.shell.tray->label("test-0"), changed.reminders[0].emoji + " Water");
+    EXPECT_EQ(f.shell.log.back(), "settings: title BLINKER — Health Reminder");
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ public:
     void set_position(double x, double y) override {
         record("position " + number(x) + "," + number(y));
     }
+    void set_title(const std::string& title) override { record("title " + title); }
     void set_always_on_top(bool on_top) override {
         record(on_top ? "on-top" : "not-on-top");
     }
@@ -56,25 +58,65 @@ private:
 
 class FakeTray : public platform::Tray {
 public:
-    explicit FakeTray(platform::TrayOptions tray_options) : options(std::move(tray_options)) {}
+    explicit FakeTray(platform::TrayOptions tray_options)
+        : options(std::move(tray_options)), tooltip(options.tooltip) {}
     void set_label(const std::string& item_id, const std::string& label) override {
         labels[item_id] = label;
     }
+    void set_visible(const std::string& item_id, bool visible) override {
+        if (visible) {
+            hidden.erase(item_id);
+        } else {
+            hidden.insert(item_id);
+        }
+    }
+    void set_tooltip(const std::string& text) override { tooltip = text; }
+    void set_paused(bool now_paused) override { paused = now_paused; }
+
     std::string label(const std::string& id) const {
         auto it = labels.find(id);
         if (it != labels.end()) {
             return it->second;
         }
-        for (const auto& item : options.items) {
-            if (item.id == id) {
-                return item.label;
-            }
+        const auto [item, parent] = find(id);
+        return item != nullptr ? item->label : "";
+    }
+    bool visible(const std::string& id) const { return !hidden.contains(id); }
+
+    // Clicks an item as a person can: a shown item without children, in a
+    // shown submenu. Returns whether the click reached on_menu.
+    bool click(const std::string& id) const {
+        const auto [item, parent] = find(id);
+        if (item == nullptr || !item->children.empty() || !visible(id) ||
+            (parent != nullptr && !visible(parent->id)) || !options.on_menu) {
+            return false;
         }
-        return "";
+        options.on_menu(id);
+        return true;
     }
 
     platform::TrayOptions options;
     std::map<std::string, std::string> labels;
+    std::set<std::string> hidden;
+    std::string tooltip;
+    bool paused = false;
+
+private:
+    // The item with `id` and the item whose submenu holds it, if any.
+    std::pair<const platform::TrayItem*, const platform::TrayItem*> find(
+        const std::string& id) const {
+        for (const auto& item : options.items) {
+            if (item.id == id) {
+                return {&item, nullptr};
+            }
+            for (const auto& child : item.children) {
+                if (child.id == id) {
+                    return {&child, &item};
+                }
+            }
+        }
+        return {nullptr, nullptr};
+    }
 };
 
 // Records the answer of one command; answers may come from another thread.
@@ -194,13 +236,14 @@ public:
         return made;
     }
 
-    void open_file(std::optional<platform::FileFilter> filter, platform::PathCallback done) override {
-        dialogs.push_back({"open", std::move(filter), ""});
+    void open_file(const std::string& title, std::optional<platform::FileFilter> filter,
+                   platform::PathCallback done) override {
+        dialogs.push_back({"open", std::move(filter), "", title});
         answer(std::move(done));
     }
-    void save_file(std::optional<platform::FileFilter> filter, const std::string& proposed_name,
-                   platform::PathCallback done) override {
-        dialogs.push_back({"save", std::move(filter), proposed_name});
+    void save_file(const std::string& title, std::optional<platform::FileFilter> filter,
+                   const std::string& proposed_name, platform::PathCallback done) override {
+        dialogs.push_back({"save", std::move(filter), proposed_name, title});
         answer(std::move(done));
     }
     void message(const std::string& text) override { messages.push_back(text); }
@@ -239,6 +282,7 @@ public:
         std::string kind;
         std::optional<platform::FileFilter> filter;
         std::string proposed_name;
+        std::string title;
     };
 
     std::vector<std::string> log;  // "<label>: <op>" and "emit <event>", in order

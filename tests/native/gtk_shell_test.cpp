@@ -429,9 +429,9 @@ TEST_F(GtkShellTest, FileDialogsAnswerLaterAndSeveralCanBeOpen) {
     std::filesystem::create_directories(dir);
     std::optional<std::optional<std::filesystem::path>> opened;
     std::optional<std::optional<std::filesystem::path>> saved;
-    shell_.open_file(platform::FileFilter{"Images", {"png", "jpg"}},
+    shell_.open_file("Choose a picture", platform::FileFilter{"Images", {"png", "jpg"}},
                      [&](std::optional<std::filesystem::path> p) { opened = std::move(p); });
-    shell_.save_file(platform::FileFilter{"Theme", {"blinkS2"}}, "my theme.blinkS2",
+    shell_.save_file("Export theme", platform::FileFilter{"Theme", {"blinkS2"}}, "my theme.blinkS2",
                      [&](std::optional<std::filesystem::path> p) { saved = std::move(p); });
 
     std::vector<GtkFileChooser*> choosers;
@@ -452,6 +452,7 @@ TEST_F(GtkShellTest, FileDialogsAnswerLaterAndSeveralCanBeOpen) {
         GtkFileFilter* filter = gtk_file_chooser_get_filter(chooser);
         ASSERT_NE(filter, nullptr);
         if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+            EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(chooser)), "Export theme");
             EXPECT_STREQ(gtk_file_filter_get_name(filter), "Theme");
             gchar* name = gtk_file_chooser_get_current_name(chooser);
             EXPECT_STREQ(name, "my theme.blinkS2");
@@ -466,6 +467,7 @@ TEST_F(GtkShellTest, FileDialogsAnswerLaterAndSeveralCanBeOpen) {
             }));
             gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
         } else {
+            EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(chooser)), "Choose a picture");
             EXPECT_STREQ(gtk_file_filter_get_name(filter), "Images");
             gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
         }

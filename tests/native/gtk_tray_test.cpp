@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,26 @@
 
 namespace {
 
-const std::vector<platform::TrayItem> kItems = {{"open", "설정 열기"},
-                                                {"pause", "⏸ 잠시 멈춤"},
-                                                {"test", "테스트 알림"},
-                                                {"quit", "종료"}};
+const std::vector<platform::TrayItem> kItems = {{"open", "설정 열기", {}},
+                                                {"pause", "⏸ 잠시 멈춤", {}},
+                                                {"test", "테스트 알림", {}},
+                                                {"quit", "종료", {}}};
+// A menu with a submenu: pause for a while, or resume.
+const std::vector<platform::TrayItem> kSubmenuItems = {
+    {"open", "설정 열기", {}},
+    {"pause", "⏸ 잠시 멈춤", {{"pause-30", "30분", {}}, {"pause-60", "1시간", {}}}},
+    {"resume", "▶ 다시 시작", {}},
+    {"quit", "종료", {}}};
 constexpr const char* kTooltip = "BLINKER 건강 알림";
+
+// A menu item as a host reads it over dbusmenu.
+struct MenuEntry {
+    int id = 0;
+    std::string label;
+    gboolean visible = TRUE;
+    bool submenu = false;  // "children-display" is "submenu"
+    std::vector<MenuEntry> children;
+};
 constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
 
 // A method call from the host's own connection. The tray answers on this
@@ -156,12 +172,32 @@ private:
     std::unique_ptr<Child> process_;
 };
 
-// A 2 × 1 icon: opaque red, then half-transparent blue.
-std::vector<std::uint8_t> test_icon_png() {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 2, 1);
-    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    const guchar rgba[] = {0xff, 0x00, 0x00, 0xff, 0x00, 0x00, 0xff, 0x80};
-    std::copy(std::begin(rgba), std::end(rgba), pixels);
+// Counts a signal of the StatusNotifierItem interface from construction to
+// destruction. The tray sends a change's signal before it answers a later
+// call, so after that answer the count is complete.
+class SignalCount {
+public:
+    SignalCount(GDBusConnection* bus, const char* member) : bus_(bus) {
+        subscription_ = g_dbus_connection_signal_subscribe(
+            bus, nullptr, "org.kde.StatusNotifierItem", member, "/StatusNotifierItem", nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+               gpointer count) { ++*static_cast<int*>(count); },
+            &count_, nullptr);
+    }
+    ~SignalCount() { g_dbus_connection_signal_unsubscribe(bus_, subscription_); }
+    SignalCount(const SignalCount&) = delete;
+    SignalCount& operator=(const SignalCount&) = delete;
+
+    int count() const { return count_; }
+
+private:
+    GDBusConnection* bus_;
+    guint subscription_ = 0;
+    int count_ = 0;
+};
+
+std::vector<std::uint8_t> png_of(GdkPixbuf* pixbuf) {
     gchar* buffer = nullptr;
     gsize size = 0;
     gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
@@ -170,6 +206,49 @@ std::vector<std::uint8_t> test_icon_png() {
     g_object_unref(pixbuf);
     return png;
 }
+
+// A 2 × 1 icon: opaque red, then half-transparent blue.
+std::vector<std::uint8_t> test_icon_png() {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 2, 1);
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    const guchar rgba[] = {0xff, 0x00, 0x00, 0xff, 0x00, 0x00, 0xff, 0x80};
+    std::copy(std::begin(rgba), std::end(rgba), pixels);
+    return png_of(pixbuf);
+}
+
+// An opaque red square, large enough for the pause badge to show.
+std::vector<std::uint8_t> red_square_png() {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 32, 32);
+    gdk_pixbuf_fill(pixbuf, 0xff0000ff);
+    return png_of(pixbuf);
+}
+
+// Whether every pixel has equal red, green and blue; `red` is the offset of
+// a pixel's red byte.
+bool grey(const std::uint8_t* pixels, int width, int height, int stride, int channels, int red) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = pixels + y * stride + x * channels + red;
+            if (p[0] != p[1] || p[1] != p[2]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// One IconPixmap entry: ARGB bytes, row by row.
+struct Pixmap {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> argb;
+
+    bool grey() const { return ::grey(argb.data(), width, height, width * 4, 4, 1); }
+    std::vector<std::uint8_t> pixel(int x, int y) const {
+        const auto at = argb.begin() + (y * width + x) * 4;
+        return {at, at + 4};
+    }
+};
 
 // The menu GTK popped up, if one is on screen.
 GtkMenu* shown_menu() {
@@ -212,14 +291,15 @@ protected:
         g_object_unref(host_);
     }
 
-    void create_tray() {
+    void create_tray(const std::vector<platform::TrayItem>& items = kItems,
+                     const std::vector<std::uint8_t>& icon_png = test_icon_png()) {
         platform::TrayOptions options;
         options.id = "main";
         options.tooltip = kTooltip;
-        options.items = kItems;
+        options.items = items;
         options.on_menu = [this](const std::string& id) { chosen_.push_back(id); };
         options.on_activate = [this] { ++activations_; };
-        tray_ = platform::gtk::create_tray(std::move(options), test_icon_png());
+        tray_ = platform::gtk::create_tray(std::move(options), icon_png);
         ASSERT_TRUE(tray_);
     }
 
@@ -258,47 +338,108 @@ protected:
         return names.size() == 1 ? names[0].substr(0, names[0].find('/')) : std::string();
     }
 
-    // Menu labels and ids, in order, as GetLayout gives them.
-    std::vector<std::pair<int, std::string>> menu_layout(const std::string& item) {
-        std::vector<std::pair<int, std::string>> entries;
+    // The menu as GetLayout gives it.
+    std::vector<MenuEntry> menu_layout(const std::string& item) {
         GVariant* path =
             property(host_, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Menu");
         if (path == nullptr) {
-            return entries;
+            return {};
         }
-        const char* properties[] = {"label", nullptr};
+        const char* properties[] = {"label", "visible", "children-display", nullptr};
         GVariant* reply =
             call(host_, item, g_variant_get_string(path, nullptr), "com.canonical.dbusmenu",
                  "GetLayout", g_variant_new("(ii^as)", 0, -1, properties));
         g_variant_unref(path);
         if (reply == nullptr) {
-            return entries;
+            return {};
         }
         GVariant* layout = g_variant_get_child_value(reply, 1);
-        GVariant* children = g_variant_get_child_value(layout, 2);
-        for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-            GVariant* child = g_variant_get_variant(g_variant_get_child_value(children, i));
-            gint id = 0;
-            GVariant* props = nullptr;
-            g_variant_get_child(child, 0, "i", &id);
-            props = g_variant_get_child_value(child, 1);
-            const gchar* label = "";
-            g_variant_lookup(props, "label", "&s", &label);
-            entries.emplace_back(id, label);
-            g_variant_unref(props);
-            g_variant_unref(child);
-        }
-        g_variant_unref(children);
+        MenuEntry root = menu_entry(layout);
         g_variant_unref(layout);
         g_variant_unref(reply);
-        return entries;
+        return root.children;
     }
 
-    static std::vector<std::string> labels(const std::vector<std::pair<int, std::string>>& layout) {
-        std::vector<std::string> out;
-        for (const auto& [id, label] : layout) {
-            out.push_back(label);
+    // One (ia{sv}av) node of a layout, with what a host reads of it.
+    static MenuEntry menu_entry(GVariant* node) {
+        MenuEntry entry;
+        g_variant_get_child(node, 0, "i", &entry.id);
+        GVariant* props = g_variant_get_child_value(node, 1);
+        const gchar* text = nullptr;
+        if (g_variant_lookup(props, "label", "&s", &text)) {
+            entry.label = text;
         }
+        // Hosts take an item without "visible" as shown.
+        g_variant_lookup(props, "visible", "b", &entry.visible);
+        entry.submenu = g_variant_lookup(props, "children-display", "&s", &text) &&
+                        std::string_view(text) == "submenu";
+        g_variant_unref(props);
+        GVariant* children = g_variant_get_child_value(node, 2);
+        for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+            GVariant* boxed = g_variant_get_child_value(children, i);
+            GVariant* child = g_variant_get_variant(boxed);
+            entry.children.push_back(menu_entry(child));
+            g_variant_unref(child);
+            g_variant_unref(boxed);
+        }
+        g_variant_unref(children);
+        return entry;
+    }
+
+    static std::vector<std::string> labels(const std::vector<MenuEntry>& layout) {
+        std::vector<std::string> out;
+        for (const auto& entry : layout) {
+            out.push_back(entry.label);
+        }
+        return out;
+    }
+
+    void menu_click(const std::string& item, int id) {
+        GVariant* reply =
+            call(host_, item, "/MenuBar", "com.canonical.dbusmenu", "Event",
+                 g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u));
+        if (reply != nullptr) {
+            g_variant_unref(reply);
+        }
+    }
+
+    // A string property of the item, or of its ToolTip the title.
+    std::string item_text(const std::string& item, const char* name) {
+        GVariant* value =
+            property(host_, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", name);
+        if (value == nullptr) {
+            return "<missing>";
+        }
+        const gchar* text = nullptr;
+        if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
+            text = g_variant_get_string(value, nullptr);
+        } else {
+            g_variant_get_child(value, 2, "&s", &text);
+        }
+        std::string out = text;
+        g_variant_unref(value);
+        return out;
+    }
+
+    // The item's one IconPixmap.
+    Pixmap icon_pixmap(const std::string& item) {
+        Pixmap out;
+        GVariant* pixmaps = property(host_, item, "/StatusNotifierItem",
+                                     "org.kde.StatusNotifierItem", "IconPixmap");
+        if (pixmaps == nullptr) {
+            return out;
+        }
+        EXPECT_EQ(g_variant_n_children(pixmaps), 1u);
+        if (g_variant_n_children(pixmaps) > 0) {
+            GVariant* bytes = nullptr;
+            g_variant_get_child(pixmaps, 0, "(ii@ay)", &out.width, &out.height, &bytes);
+            gsize size = 0;
+            const auto* argb =
+                static_cast<const std::uint8_t*>(g_variant_get_fixed_array(bytes, &size, 1));
+            out.argb.assign(argb, argb + size);
+            g_variant_unref(bytes);
+        }
+        g_variant_unref(pixmaps);
         return out;
     }
 
@@ -358,22 +499,11 @@ TEST_F(GtkTray, RegistersWithTheWatcherAndShowsItsIdentity) {
     EXPECT_STREQ(tooltip_title, kTooltip);
     g_variant_unref(tooltip);
 
-    GVariant* pixmaps =
-        property(host_, item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "IconPixmap");
-    ASSERT_NE(pixmaps, nullptr);
-    ASSERT_EQ(g_variant_n_children(pixmaps), 1u);
-    gint width = 0;
-    gint height = 0;
-    GVariant* bytes = nullptr;
-    g_variant_get_child(pixmaps, 0, "(ii@ay)", &width, &height, &bytes);
-    gsize size = 0;
-    const auto* argb = static_cast<const std::uint8_t*>(g_variant_get_fixed_array(bytes, &size, 1));
-    EXPECT_EQ(width, 2);
-    EXPECT_EQ(height, 1);
-    EXPECT_EQ(std::vector<std::uint8_t>(argb, argb + size),
+    const Pixmap icon = icon_pixmap(item);
+    EXPECT_EQ(icon.width, 2);
+    EXPECT_EQ(icon.height, 1);
+    EXPECT_EQ(icon.argb,
               (std::vector<std::uint8_t>{0xff, 0xff, 0x00, 0x00, 0x80, 0x00, 0x00, 0xff}));
-    g_variant_unref(bytes);
-    g_variant_unref(pixmaps);
 }
 
 TEST_F(GtkTray, MenuListsTheItemsReportsClicksAndFollowsRelabels) {
@@ -385,12 +515,7 @@ TEST_F(GtkTray, MenuListsTheItemsReportsClicksAndFollowsRelabels) {
               (std::vector<std::string>{"설정 열기", "⏸ 잠시 멈춤", "테스트 알림", "종료"}));
 
     for (std::size_t i : {2u, 0u, 3u}) {
-        GVariant* reply =
-            call(host_, item, "/MenuBar", "com.canonical.dbusmenu", "Event",
-                 g_variant_new("(isvu)", layout[i].first, "clicked", g_variant_new_int32(0), 0u));
-        if (reply != nullptr) {
-            g_variant_unref(reply);
-        }
+        menu_click(item, layout[i].id);
     }
     run_until([&] { return chosen_.size() == 3; });
     EXPECT_EQ(chosen_, (std::vector<std::string>{"test", "open", "quit"}));
@@ -400,6 +525,133 @@ TEST_F(GtkTray, MenuListsTheItemsReportsClicksAndFollowsRelabels) {
     tray_->set_label("no-such-item", "ignored");
     EXPECT_EQ(labels(menu_layout(item)),
               (std::vector<std::string>{"설정 열기", "▶ 다시 시작", "테스트 알림", "종료"}));
+}
+
+TEST_F(GtkTray, SubmenuChildrenAreListedReportClicksAndFollowRelabels) {
+    Watcher watcher(host_);
+    create_tray(kSubmenuItems);
+    const std::string item = registered_item();
+    const auto layout = menu_layout(item);
+    ASSERT_EQ(labels(layout),
+              (std::vector<std::string>{"설정 열기", "⏸ 잠시 멈춤", "▶ 다시 시작", "종료"}));
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        EXPECT_EQ(layout[i].submenu, i == 1) << layout[i].label;
+    }
+    ASSERT_EQ(labels(layout[1].children), (std::vector<std::string>{"30분", "1시간"}));
+
+    // The submenu's own item reports nothing; quit, clicked last, ends the wait.
+    for (int id : {layout[1].children[1].id, layout[1].children[0].id, layout[1].id,
+                   layout[3].id}) {
+        menu_click(item, id);
+    }
+    run_until([&] { return chosen_.size() == 3; });
+    EXPECT_EQ(chosen_, (std::vector<std::string>{"pause-60", "pause-30", "quit"}));
+
+    tray_->set_label("pause-30", "30분 동안");
+    EXPECT_EQ(labels(menu_layout(item)[1].children),
+              (std::vector<std::string>{"30분 동안", "1시간"}));
+}
+
+// Every label of the menu, depth first, with whether a host shows it.
+std::vector<std::pair<std::string, bool>> shown(const std::vector<MenuEntry>& layout) {
+    std::vector<std::pair<std::string, bool>> out;
+    for (const auto& entry : layout) {
+        out.emplace_back(entry.label, entry.visible);
+        for (const auto& [label, visible] : shown(entry.children)) {
+            out.emplace_back(label, visible);
+        }
+    }
+    return out;
+}
+
+TEST_F(GtkTray, HiddenItemsAreInvisibleToTheHostUntilShownAgain) {
+    Watcher watcher(host_);
+    create_tray(kSubmenuItems);
+    const std::string item = registered_item();
+    struct Case {
+        const char* id;
+        bool visible;
+        std::vector<std::pair<std::string, bool>> expected;
+    };
+    const Case cases[] = {
+        {"resume", false,
+         {{"설정 열기", true}, {"⏸ 잠시 멈춤", true}, {"30분", true}, {"1시간", true},
+          {"▶ 다시 시작", false}, {"종료", true}}},
+        {"pause-60", false,
+         {{"설정 열기", true}, {"⏸ 잠시 멈춤", true}, {"30분", true}, {"1시간", false},
+          {"▶ 다시 시작", false}, {"종료", true}}},
+        {"pause", false,
+         {{"설정 열기", true}, {"⏸ 잠시 멈춤", false}, {"30분", true}, {"1시간", false},
+          {"▶ 다시 시작", false}, {"종료", true}}},
+        {"resume", true,
+         {{"설정 열기", true}, {"⏸ 잠시 멈춤", false}, {"30분", true}, {"1시간", false},
+          {"▶ 다시 시작", true}, {"종료", true}}},
+        {"pause-60", true,
+         {{"설정 열기", true}, {"⏸ 잠시 멈춤", false}, {"30분", true}, {"1시간", true},
+          {"▶ 다시 시작", true}, {"종료", true}}},
+        {"no-such-item", false,
+         {{"설정 열기", true}, {"⏸ 잠시 멈춤", false}, {"30분", true}, {"1시간", true},
+          {"▶ 다시 시작", true}, {"종료", true}}},
+    };
+    for (const Case& c : cases) {
+        tray_->set_visible(c.id, c.visible);
+        EXPECT_EQ(shown(menu_layout(item)), c.expected) << c.id << " " << c.visible;
+    }
+}
+
+TEST_F(GtkTray, TheToolTipFollowsSetTooltipAndHostsHearOfEachChange) {
+    Watcher watcher(host_);
+    create_tray();
+    const std::string item = registered_item();
+    SignalCount changes(host_, "NewToolTip");
+    struct Step {
+        const char* text;
+        int signals;  // NewToolTip so far
+    };
+    const Step steps[] = {{"다음: 눈 깜빡이기 5분 후", 1},
+                          {"다음: 눈 깜빡이기 5분 후", 1},
+                          {"일시 정지됨", 2},
+                          {"", 3},
+                          {kTooltip, 4}};
+    for (const Step& step : steps) {
+        tray_->set_tooltip(step.text);
+        EXPECT_EQ(item_text(item, "ToolTip"), step.text);
+        EXPECT_TRUE(run_until([&] { return changes.count() >= step.signals; }));
+        EXPECT_EQ(changes.count(), step.signals) << step.text;
+        EXPECT_EQ(item_text(item, "Title"), kTooltip);  // the name stays
+    }
+}
+
+TEST_F(GtkTray, PausedTheIconIsGreyWithABadgeAndHostsHearOfEachChange) {
+    Watcher watcher(host_);
+    create_tray(kItems, red_square_png());
+    const std::string item = registered_item();
+    const Pixmap running = icon_pixmap(item);
+    ASSERT_FALSE(running.grey());
+    SignalCount changes(host_, "NewIcon");
+    struct Step {
+        bool paused;
+        int signals;  // NewIcon so far
+    };
+    const Step steps[] = {{true, 1}, {true, 1}, {false, 2}, {false, 2}, {true, 3}};
+    for (const Step& step : steps) {
+        tray_->set_paused(step.paused);
+        const Pixmap now = icon_pixmap(item);
+        EXPECT_TRUE(run_until([&] { return changes.count() >= step.signals; }));
+        EXPECT_EQ(changes.count(), step.signals) << step.paused;
+        EXPECT_EQ(item_text(item, "Status"), "Active");  // hosts keep showing it
+        if (!step.paused) {
+            EXPECT_EQ(now.argb, running.argb);
+            continue;
+        }
+        ASSERT_EQ(std::pair(now.width, now.height), std::pair(running.width, running.height));
+        EXPECT_TRUE(now.grey());
+        // The upper left keeps the square, greyed and opaque; the badge marks
+        // the lower right.
+        EXPECT_EQ(now.pixel(0, 0), now.pixel(now.width / 4, now.height / 4));
+        EXPECT_EQ(now.pixel(0, 0)[0], 0xff);
+        EXPECT_NE(now.pixel(0, 0), now.pixel(now.width * 3 / 4, now.height * 3 / 4));
+    }
 }
 
 TEST_F(GtkTray, OnlyActivateCountsAsTheLeftClick) {
@@ -469,6 +721,42 @@ void click(std::pair<int, int> at, int button) {
     ASSERT_EQ(status, 0) << command;
 }
 
+std::string tooltip_of(GtkPlug* plug) {
+    if (plug == nullptr) {
+        return "<no icon>";
+    }
+    gchar* text = gtk_widget_get_tooltip_text(GTK_WIDGET(plug));
+    std::string out = text != nullptr ? text : "";
+    g_free(text);
+    return out;
+}
+
+// Whether the docked icon's picture is grey; nothing while none is docked.
+// GtkStatusIcon hands its image the picture as a cairo image surface.
+std::optional<bool> docked_image_grey() {
+    GtkPlug* plug = tray_plug();
+    GtkWidget* image = plug != nullptr ? gtk_bin_get_child(GTK_BIN(plug)) : nullptr;
+    cairo_surface_t* surface = nullptr;
+    if (image != nullptr && GTK_IS_IMAGE(image)) {
+        g_object_get(image, "surface", &surface, nullptr);
+    }
+    if (surface == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<bool> result;
+    if (cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE) {
+        GdkPixbuf* pixbuf =
+            gdk_pixbuf_get_from_surface(surface, 0, 0, cairo_image_surface_get_width(surface),
+                                        cairo_image_surface_get_height(surface));
+        result = grey(gdk_pixbuf_read_pixels(pixbuf), gdk_pixbuf_get_width(pixbuf),
+                      gdk_pixbuf_get_height(pixbuf), gdk_pixbuf_get_rowstride(pixbuf),
+                      gdk_pixbuf_get_n_channels(pixbuf), 0);
+        g_object_unref(pixbuf);
+    }
+    cairo_surface_destroy(surface);
+    return result;
+}
+
 std::vector<std::string> item_labels(GtkMenu* menu) {
     std::vector<std::string> out;
     GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
@@ -515,6 +803,33 @@ TEST_F(GtkTray, WithoutAWatcherAnXEmbedIconStandsIn) {
 
     // The icon leaves before its tray host does: a host that dies under a
     // docked icon makes GTK act on the host's vanished windows.
+    tray_.reset();
+    run_until([] { return !g_main_context_pending(nullptr); });
+}
+
+TEST_F(GtkTray, TheXEmbedIconShowsTooltipAndPauseAlsoWhenItReturns) {
+    Child system_tray({"trayer", "--edge", "top", "--align", "left"});
+    create_tray(kItems, red_square_png());
+    ASSERT_TRUE(run_until([] { return icon_centre().first >= 0; }));
+    EXPECT_EQ(tooltip_of(tray_plug()), kTooltip);
+    EXPECT_EQ(docked_image_grey(), std::optional(false));
+    tray_->set_tooltip("다음: 스트레칭 10분 후");
+    EXPECT_EQ(tooltip_of(tray_plug()), "다음: 스트레칭 10분 후");
+    tray_->set_paused(true);
+    EXPECT_TRUE(run_until([] { return docked_image_grey() == std::optional(true); }));
+
+    {
+        Watcher watcher(host_);
+        EXPECT_FALSE(registered_item().empty());
+        EXPECT_TRUE(run_until([] { return tray_plug(true) == nullptr; }));
+        tray_->set_tooltip("일시 정지됨");
+    }
+    ASSERT_TRUE(run_until([] { return tray_plug() != nullptr; }));
+    EXPECT_EQ(tooltip_of(tray_plug()), "일시 정지됨");
+    EXPECT_TRUE(run_until([] { return docked_image_grey() == std::optional(true); }));
+    tray_->set_paused(false);
+    EXPECT_TRUE(run_until([] { return docked_image_grey() == std::optional(false); }));
+
     tray_.reset();
     run_until([] { return !g_main_context_pending(nullptr); });
 }

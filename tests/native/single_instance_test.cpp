@@ -91,7 +91,7 @@ TEST(SingleInstance, LaterLaunchesHandOverAndTheFirstIsToldEachTime) {
     ASSERT_EQ(role, Role::primary);
     ASSERT_TRUE(first && first->reachable());
     int calls = 0;
-    first->listen([&] { ++calls; });
+    first->listen([&](std::string_view) { ++calls; });
 
     EXPECT_EQ(launch_again(runtime.path(), calls, 0), Role::handed_over);
     EXPECT_EQ(launch_again(runtime.path(), calls, 1), Role::handed_over);
@@ -130,7 +130,7 @@ TEST(SingleInstance, TheSlotOfAKilledHolderIsTakenOver) {
     ASSERT_EQ(role, Role::primary);
     ASSERT_TRUE(next->reachable());
     int calls = 0;
-    next->listen([&] { ++calls; });
+    next->listen([&](std::string_view) { ++calls; });
     EXPECT_EQ(launch_again(runtime.path(), calls, 0), Role::handed_over);
 }
 
@@ -143,7 +143,7 @@ TEST(SingleInstance, AnotherUsersConnectionIsClosedUnread) {
     auto first = SingleInstance::acquire(runtime.path(), kApp, role);
     ASSERT_TRUE(first && first->reachable());
     int calls = 0;
-    first->listen([&] { ++calls; });
+    first->listen([&](std::string_view) { ++calls; });
 
     // Open the file permissions that normally keep other users out, so only
     // the peer credentials check stands between them and the instance.
@@ -171,7 +171,7 @@ TEST(SingleInstance, IdleConnectionsAndOtherMessagesDoNotCountAsLaunches) {
     auto first = SingleInstance::acquire(runtime.path(), kApp, role);
     ASSERT_TRUE(first && first->reachable());
     int calls = 0;
-    first->listen([&] { ++calls; });
+    first->listen([&](std::string_view) { ++calls; });
     const auto socket = runtime.path() / kApp / "socket";
 
     std::vector<int> idle;
@@ -231,3 +231,54 @@ TEST(SingleInstance, UnusableSlotsStartAPrimaryThatCannotBeReached) {
 }
 
 }  // namespace
+
+TEST(SingleInstance, AWellFormedMessageReachesTheInstanceAsSentAndNothingElseDoes) {
+    TempDir runtime;
+    Role role = Role::handed_over;
+    auto first = SingleInstance::acquire(runtime.path(), kApp, role);
+    ASSERT_TRUE(first && first->reachable());
+    std::vector<std::string> messages;
+    first->listen([&](std::string_view message) { messages.emplace_back(message); });
+    const auto socket = runtime.path() / kApp / "socket";
+    struct Case {
+        std::string sent;
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"activate\n", true},
+        {"pause 30\n", true},
+        {"quit\n", true},
+        {"Pause\n", false},
+        {"pause -3\n", false},
+        {"pause 30 40\n", false},
+        {"pause \n", false},
+        {"\n", false},
+        {std::string(33, 'a') + "\n", false},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        std::string reply;
+        std::atomic<bool> answered = false;
+        std::thread talk([&] {
+            reply = ::exchange(socket, c.sent);
+            answered = true;
+            g_main_context_wakeup(nullptr);
+        });
+        run_until([&] { return answered.load(); });
+        talk.join();
+        EXPECT_EQ(reply, c.delivered ? "ok\n" : "") << c.sent;
+        EXPECT_EQ(messages, c.delivered ? std::vector<std::string>{c.sent.substr(0, c.sent.size() - 1)}
+                                        : std::vector<std::string>{})
+            << c.sent;
+    }
+    // A later launch carries its own message.
+    std::thread launch([&] {
+        Role second_role = Role::primary;
+        SingleInstance::acquire(runtime.path(), kApp, second_role, "resume");
+        g_main_context_wakeup(nullptr);
+    });
+    messages.clear();
+    run_until([&] { return !messages.empty(); });
+    launch.join();
+    EXPECT_EQ(messages, std::vector<std::string>{"resume"});
+}

@@ -58,8 +58,10 @@ TEST_F(ThemesTest, ExportSealsTheTextAndImportGivesItBackByteForByte) {
     const fs::path target = f.dir.path() / "my-theme.blinkS2";
     write_text(target, "an older file");
     f.shell.dialog_answers.push_back(target);
-    EXPECT_EQ(call("export_theme", nlohmann::json{{"content", text}}.dump()).result, "true");
+    EXPECT_EQ(call("export_theme", nlohmann::json{{"content", text}}.dump()).result,
+              themes::path_json(target));
     EXPECT_EQ(f.shell.dialogs.back().kind, "save");
+    EXPECT_EQ(f.shell.dialogs.back().title, "테마 내보내기");
     EXPECT_EQ(f.shell.dialogs.back().proposed_name, "my-theme.blinkS2");
     EXPECT_EQ(f.shell.dialogs.back().filter->label, "BLINKER theme");
     EXPECT_EQ(f.shell.dialogs.back().filter->extensions, std::vector<std::string>{"blinkS2"});
@@ -86,7 +88,8 @@ TEST_F(ThemesTest, ExportAddsTheThemeExtensionToABareNameOnly) {
     };
     for (const Case& c : cases) {
         f.shell.dialog_answers.push_back(f.dir.path() / c.typed);
-        EXPECT_EQ(call("export_theme", R"({"content":"{}"})").result, "true");
+        EXPECT_EQ(call("export_theme", R"({"content":"{}"})").result,
+                  themes::path_json(f.dir.path() / c.written));
         EXPECT_TRUE(fs::exists(f.dir.path() / c.written)) << c.typed;
     }
     EXPECT_FALSE(fs::exists(f.dir.path() / "mytheme"));
@@ -141,11 +144,12 @@ TEST_F(ThemesTest, PickFileFiltersByExactKind) {
         const char* kind;
         const char* label;
         std::vector<std::string> extensions;
+        const char* title;
     };
     const Case cases[] = {
-        {"font", "글씨체 (ttf/otf)", {"ttf", "otf"}},
-        {"image", "이미지 / GIF", {"png", "jpg", "jpeg", "gif", "webp", "bmp"}},
-        {"sound", "소리 (wav)", {"wav"}},
+        {"font", "글씨체 (ttf/otf)", {"ttf", "otf"}, "글씨체 고르기"},
+        {"image", "이미지 / GIF", {"png", "jpg", "jpeg", "gif", "webp", "bmp"}, "그림 고르기"},
+        {"sound", "소리 (wav)", {"wav"}, "소리 고르기"},
     };
     for (const Case& c : cases) {
         f.shell.dialog_answers.push_back(fs::path("/home/u/고양이 \"사진\".png"));
@@ -153,6 +157,7 @@ TEST_F(ThemesTest, PickFileFiltersByExactKind) {
                   R"("/home/u/고양이 \"사진\".png")");
         EXPECT_EQ(f.shell.dialogs.back().filter->label, c.label);
         EXPECT_EQ(f.shell.dialogs.back().filter->extensions, c.extensions);
+        EXPECT_EQ(f.shell.dialogs.back().title, c.title);
     }
     EXPECT_EQ(call("pick_file", R"({"kind":"Font"})").result, "null");
     EXPECT_FALSE(f.shell.dialogs.back().filter);

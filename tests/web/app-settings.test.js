@@ -17,7 +17,7 @@ const fake = installFakeShell({
       return null;
     },
     pick_file: ({ kind }) => answers[kind] ?? null,
-    export_theme: () => true,
+    export_theme: () => ("export" in answers ? answers.export() : true),
     import_theme: () => answers.import(),
     save_theme_image: () => answers.image ?? null,
   },
@@ -640,4 +640,74 @@ test("theme members of the wrong type are skipped, so later saves stay well-form
     [s.theme, s.homeBg, s.uiSize, s.customFonts, s.homeHeight, s.homeBgRepeat, s.listOpacity, s.toastDefaults],
     ["melon", "/old.png", "m", [{ name: "A", path: "/a.ttf" }], 500, false, 0.6, { posX: 0.1 }],
   );
+});
+
+test("export says where the theme went, that it went, or nothing when nothing was written", async () => {
+  const cases = [
+    // language, export_theme's answer, status line
+    ["ko", () => true, "테마를 내보냈습니다"],
+    ["en", () => true, "Theme exported"],
+    ["ko", () => "/home/me/테마.blinker-theme", "/home/me/테마.blinker-theme에 저장했습니다"],
+    ["en", () => "/home/me/my theme.json", "Saved to /home/me/my theme.json"],
+    ["ko", () => false, ""],
+    ["en", () => "", ""],
+    ["en", () => null, ""],
+    ["ko", () => Promise.reject("disk full"), ""],
+  ];
+  for (const [language, answer, said] of cases) {
+    open({ language });
+    answers.export = answer;
+    assert.equal($("#s-status").getAttribute("role"), "status");
+    $("#s-export").click();
+    await until(() => fake.calls("export_theme").length > 0);
+    await flush();
+    assert.equal($("#s-status").textContent, said, String(answer));
+    assert.ok($("#modal .dialog"), "the dialog stays open");
+    fake.clear();
+  }
+  assert.deepEqual(alerts, []);
+});
+
+test("an import that applied says so; one that did not says nothing", async () => {
+  const cases = [
+    // language, import_theme's answer, status line
+    ["ko", () => ({ kind: "plain", json: '{"theme":"melon"}' }), "테마를 적용했습니다"],
+    ["en", () => ({ kind: "plain", json: '{"theme":"soda"}' }), "Theme applied"],
+    ["ko", () => ({ kind: "cancelled" }), ""],
+    ["ko", () => ({ kind: "plain", json: "{not json" }), ""],
+  ];
+  for (const [language, answer, said] of cases) {
+    open({ language });
+    answers.import = answer;
+    $("#s-import").click();
+    await flush();
+    assert.equal($("#s-status").textContent, said, String(answer));
+  }
+});
+
+test("the settings dialog: named controls, switches that tell their state, the focus kept across rebuilds", () => {
+  open({ language: "en", theme: "white" });
+  $("#modal").innerHTML = "";
+  $("#open-settings").focus();
+  $("#open-settings").click();
+  const names = { "s-x": "Done", "s-bg-reset": "Default", "s-theme-black": "Black", "s-title-color": "Title color" };
+  for (const [id, name] of Object.entries(names)) assert.equal($(`#${id}`).getAttribute("aria-label"), name, id);
+  assert.equal($("#s-theme-white").getAttribute("aria-pressed"), "true");
+
+  const autostart = $("#s-autostart");
+  assert.deepEqual([autostart.getAttribute("role"), autostart.getAttribute("aria-label")], ["switch", "Launch at startup"]);
+  autostart.click();
+  assert.equal(autostart.getAttribute("aria-checked"), "true");
+
+  $("#s-theme-black").focus();
+  $("#s-theme-black").click();
+  assert.equal(document.activeElement.id, "s-theme-black", "the rebuild keeps the focus");
+  assert.equal($("#s-theme-black").getAttribute("aria-pressed"), "true");
+
+  $("#s-uisize [data-v='l']").click();
+  assert.deepEqual($$("#s-uisize button").map((b) => b.getAttribute("aria-pressed")), ["false", "false", "true"]);
+
+  document.activeElement.dispatchEvent(new dom.window.KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+  assert.equal($("#modal").innerHTML, "");
+  assert.equal(document.activeElement.id, "open-settings", "the focus goes back to the gear after rebuilds");
 });

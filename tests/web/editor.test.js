@@ -174,7 +174,7 @@ test("daily times: bad and duplicate entries are dropped, the list stays sorted,
   add("21:00");
   add("25:00");
   assert.deepEqual(chips(), ["07:05", "09:00", "21:00"]);
-  assert.equal($("f-newtime").value, "09:00");
+  assert.equal($("f-newtime").value, "", "the box empties after an add");
   document.querySelectorAll("#f-times .chip button")[1].click();
   assert.deepEqual(chips(), ["07:05", "21:00"]);
 
@@ -511,4 +511,104 @@ test("user texts are escaped into the markup", () => {
   assert.equal($("f-msg").value, "</textarea><b id=y>");
   assert.equal($("f-imgname").textContent, "<img id=z>.png");
   assert.equal(modal().querySelector("b, i, img"), null);
+});
+
+const key = (el, k) => {
+  const e = new dom.window.KeyboardEvent("keydown", { key: k, bubbles: true, cancelable: true });
+  el.dispatchEvent(e);
+  return e;
+};
+
+test("a valid time left in the box is added on save; anything else is not", async () => {
+  const cases = [
+    // reminder, typed, times saved
+    [1, "14:30", ["09:00", "14:30", "21:00"]],
+    [1, "730", ["07:30", "09:00", "21:00"]],
+    [1, "21:00", ["09:00", "21:00"]],
+    [1, "25:00", ["09:00", "21:00"]],
+    [1, "", ["09:00", "21:00"]],
+    [-1, "", ["09:00"]],
+  ];
+  for (const [index, typed, want] of cases) {
+    await repo.loadSettings();
+    openEditor(index);
+    $("f-kind").querySelector('[data-v="daily"]').click();
+    type("f-newtime", typed);
+    $("f-save").click();
+    assert.deepEqual(lastSaved().reminders.at(index < 0 ? -1 : index).times, want, typed);
+  }
+
+  openEditor(1);
+  for (const chip of [...document.querySelectorAll("#f-times .chip button")].reverse()) chip.click();
+  type("f-newtime", "6:05");
+  $("f-save").click();
+  assert.deepEqual(lastSaved().reminders[1].times, ["06:05"], "not lost when it is the only time");
+});
+
+test("the no-times warning shows exactly while the reminder would be saved without a time", () => {
+  openEditor(1);
+  const warned = () => !$("f-notimes").hidden;
+  const steps = [
+    // what happens, warned after
+    [() => {}, false],
+    [() => document.querySelector("#f-times .chip button").click(), false],
+    [() => document.querySelector("#f-times .chip button").click(), true],
+    [() => type("f-newtime", "12"), true],
+    [() => type("f-newtime", "930"), false],
+    [() => type("f-newtime", "99:99"), true],
+    [() => type("f-newtime", "1230"), false],
+    [() => $("f-addtime").click(), false],
+  ];
+  for (const [step, want] of steps) {
+    step();
+    assert.equal(warned(), want, step.toString());
+  }
+  assert.equal($("f-notimes").textContent, "시간을 추가해야 알림이 울립니다");
+});
+
+test("Enter in the time box adds the time and leaves the focus in the box", () => {
+  openEditor(0);
+  $("f-newtime").focus();
+  type("f-newtime", "1315");
+  assert.ok(key($("f-newtime"), "Enter").defaultPrevented);
+  assert.deepEqual([...document.querySelectorAll("#f-times .chip")].map((c) => c.firstChild.textContent), ["09:00", "13:15"]);
+  assert.equal(document.activeElement, $("f-newtime"));
+  assert.equal($("f-newtime").value, "");
+  assert.equal(document.querySelectorAll("#f-times .chip button")[1].getAttribute("aria-label"), "13:15 지우기");
+});
+
+test("Escape closes the emoji palette alone, then the editor as Cancel", () => {
+  openEditor(0);
+  type("f-name", "버릴 이름");
+  assert.ok(key($("f-emoji"), "Enter").defaultPrevented, "Enter opens the palette");
+  const pop = document.querySelector(".emoji-pop");
+  assert.equal($("f-emoji").nextElementSibling, pop, "the palette follows the box in the Tab order");
+  assert.equal($("f-emoji").getAttribute("aria-expanded"), "true");
+  pop.querySelector(".ebtn").focus();
+  key(document.activeElement, "Escape");
+  assert.equal(document.querySelector(".emoji-pop"), null);
+  assert.equal(document.activeElement, $("f-emoji"));
+  assert.equal($("f-emoji").getAttribute("aria-expanded"), "false");
+  assert.ok($("f-save"), "the editor stays");
+
+  key($("f-emoji"), "Escape");
+  assert.equal(modal().innerHTML, "");
+  assert.deepEqual(saves(), []);
+});
+
+test("the sound switch tells its state as it changes; icon buttons are named", () => {
+  openEditor(0);
+  const sound = $("f-sound");
+  assert.deepEqual([sound.getAttribute("role"), sound.getAttribute("aria-checked"), sound.getAttribute("aria-label")], ["switch", "true", "소리"]);
+  sound.click();
+  assert.equal(sound.getAttribute("aria-checked"), "false");
+  sound.click();
+  assert.equal(sound.getAttribute("aria-checked"), "true");
+  const names = { "f-x": "취소", "f-pick-snd": "소리 파일", "f-preview-snd": "미리보기", "f-clear-snd": "기본음", "f-clear-img": "기본" };
+  for (const [id, name] of Object.entries(names)) assert.equal($(id).getAttribute("aria-label"), name, id);
+  $("f-kind").querySelector('[data-v="daily"]').click();
+  assert.deepEqual(
+    [...$("f-kind").querySelectorAll("button")].map((b) => b.getAttribute("aria-pressed")),
+    ["false", "true"],
+  );
 });

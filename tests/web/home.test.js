@@ -380,3 +380,134 @@ test("a double-click fits the height to the picture, except on controls away fro
     $("#modal").innerHTML = "";
   }
 });
+
+const key = (el, k, init = {}) => {
+  const e = new dom.window.KeyboardEvent("keydown", { key: k, bubbles: true, cancelable: true, ...init });
+  el.dispatchEvent(e);
+  return e;
+};
+
+test("rows, the add row and the switches are keyboard controls with names", () => {
+  use({});
+  const rows = $$(".rmain");
+  for (const el of [...rows, $("#add")]) {
+    assert.deepEqual([el.getAttribute("role"), el.tabIndex], ["button", 0], el.id);
+  }
+  assert.deepEqual(
+    $$('.rrow input[role="switch"]').map((s) => [s.id, s.getAttribute("aria-checked"), s.getAttribute("aria-label")]),
+    [
+      ["switch-0", "true", "💧 물 마시기"],
+      ["switch-1", "true", "💊 영양제"],
+      ["switch-2", "false", "💧 쉬기"],
+    ],
+  );
+  assert.equal($$(".chevron").every((c) => c.getAttribute("aria-hidden") === "true"), true);
+});
+
+test("icon-only window buttons are named in the current language; the pin tells its state", () => {
+  const cases = [
+    ["ko", { "open-settings": "설정", "win-pin": "항상 위에 고정", "win-min": "최소화", "win-close": "닫기" }],
+    ["en", { "open-settings": "Settings", "win-pin": "Always on top", "win-min": "Minimize", "win-close": "Close" }],
+  ];
+  for (const [language, names] of cases) {
+    use({ language });
+    for (const [id, name] of Object.entries(names)) assert.equal($(`#${id}`).getAttribute("aria-label"), name, id);
+  }
+  assert.equal($("#win-pin").getAttribute("aria-pressed"), "false");
+  $("#win-pin").click();
+  assert.equal($("#win-pin").getAttribute("aria-pressed"), "true");
+  $("#win-pin").click();
+});
+
+test("Enter and Space on a row or the add row open the editor; other keys do not", () => {
+  use({});
+  const cases = [
+    [() => $("#row-1"), "Enter", "editTitle"],
+    [() => $("#row-0"), " ", "editTitle"],
+    [() => $("#add"), "Enter", "newTitle"],
+    [() => $("#add"), " ", "newTitle"],
+    [() => $("#row-1"), "a", null],
+    [() => $("#add"), "Tab", null],
+  ];
+  for (const [el, k, title] of cases) {
+    $("#modal").innerHTML = "";
+    const e = key(el(), k);
+    const shown = $("#f-title")?.textContent ?? null;
+    assert.equal(shown, title && (title === "newTitle" ? "새 알림" : "알림 수정"), `${el().id} ${JSON.stringify(k)}`);
+    assert.equal(e.defaultPrevented, title !== null, "Space does not scroll the list");
+  }
+  $("#modal").innerHTML = "";
+});
+
+test("a switch flipped from the keyboard keeps the focus and tells its new state", () => {
+  use({});
+  $("#switch-1").focus();
+  $("#switch-1").click();
+  assert.equal(document.activeElement.id, "switch-1");
+  assert.equal(document.activeElement.getAttribute("aria-checked"), "false");
+  assert.equal(S.settings.reminders[1].enabled, false);
+});
+
+test("dialogs are labelled modal dialogs; Escape closes them unsaved and the focus goes back to the opener", () => {
+  const cases = [
+    // opener, its key, the dialog's title
+    ["row-1", "Enter", "알림 수정"],
+    ["add", " ", "새 알림"],
+    ["open-settings", null, "설정"],
+  ];
+  for (const [opener, k, title] of cases) {
+    use({});
+    fake.clear();
+    $(`#${opener}`).focus();
+    if (k) key($(`#${opener}`), k);
+    else $(`#${opener}`).click();
+    const dialog = $('#modal [role="dialog"]');
+    assert.equal(dialog.getAttribute("aria-modal"), "true", opener);
+    assert.equal(document.getElementById(dialog.getAttribute("aria-labelledby")).textContent, title);
+    assert.equal(document.activeElement, dialog, "the dialog takes the focus");
+
+    key(dialog, "Escape");
+    assert.equal($("#modal").innerHTML, "", opener);
+    assert.equal(document.activeElement.id, opener);
+    assert.equal(fake.calls("save_settings").length, 0, opener);
+  }
+});
+
+test("Tab and Shift+Tab wrap around inside a dialog", () => {
+  use({});
+  const cases = [
+    // opener, first and last control the keyboard reaches, one between
+    [() => $("#row-0"), "f-x", "f-save", "f-name"],
+    [() => $("#open-settings"), "s-x", "s-export", "s-lang"],
+  ];
+  for (const [open, first, last, middle] of cases) {
+    open().click();
+    const dialog = $('#modal [role="dialog"]');
+    for (const [from, shiftKey, to] of [
+      [last, false, first],
+      [first, true, last],
+      [null, true, last],
+    ]) {
+      (from ? document.getElementById(from) : dialog).focus();
+      assert.ok(key(document.activeElement, "Tab", { shiftKey }).defaultPrevented, `${from} ${shiftKey}`);
+      assert.equal(document.activeElement.id, to, `${from} shift=${shiftKey}`);
+    }
+    document.getElementById(middle).focus();
+    assert.equal(key(document.activeElement, "Tab").defaultPrevented, false, "inside, Tab moves as usual");
+    $("#modal").innerHTML = "";
+  }
+});
+
+test("a reminder at fixed times without any time says in the list that it never fires", () => {
+  const cases = [
+    // reminder, language, warning
+    [reminder({ kind: "daily", times: [] }), "ko", "시간을 추가해야 알림이 울립니다"],
+    [reminder({ kind: "daily", times: undefined, enabled: false }), "en", "Add a time, or this reminder never fires"],
+    [reminder({ kind: "daily", times: ["08:00"] }), "en", null],
+    [reminder({ kind: "interval", times: [] }), "ko", null],
+  ];
+  for (const [r, language, warning] of cases) {
+    use({ language, reminders: [r] });
+    assert.equal($(".rwarn")?.textContent ?? null, warning, JSON.stringify(r.times) + r.kind);
+  }
+});

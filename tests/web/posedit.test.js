@@ -333,6 +333,45 @@ test("double-click edits the pill text in place; Enter ends editing", async () =
   assert.equal((await finish()).message, "스트레칭");
 });
 
+test("Escape ends pill editing, then closes an open pop-over, and only then hands the layout back as × does", async () => {
+  await open(SAMPLE);
+  const escape = (target) =>
+    target.dispatchEvent(new window.KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
+  const span = pill().querySelector("span");
+  pill().dispatchEvent(new window.MouseEvent("dblclick", { bubbles: true }));
+  span.textContent = "쉬기";
+  escape(span);
+  assert.equal(span.contentEditable, "false");
+
+  $("#pe-pos").focus();
+  $("#pe-pos").click();
+  $("#pe-pospop .pe-cell").focus();
+  escape(document.activeElement);
+  assert.ok($("#pe-pospop").hidden);
+  assert.equal(document.activeElement, $("#pe-pos"), "the focus goes back to the pop-over's button");
+  await flush();
+  assert.deepEqual(fake.emitted, [], "neither editing nor a pop-over closes the editor");
+
+  escape(document.body);
+  await flush();
+  assert.deepEqual(fake.emitted.map((e) => [e.event, e.payload.message]), [["posedit-done", "쉬기"]]);
+  assert.equal(fake.ops("close").length, 1);
+});
+
+test("icon-only buttons carry their name in the settings' language", async () => {
+  await open(SAMPLE);
+  const cases = [
+    ["#pe-x", "Save"],
+    ["#pe-reset-pos", "Reset"],
+    ["#pe-align-btn", "Text align"],
+    ['[data-align="tl"]', "Top left"],
+    ['[data-align="mc"]', "Center"],
+    ['#pe-pospop [data-x="0.88"][data-y="0.12"]', "Top right"],
+    ['#pe-pospop [data-x="0.12"][data-y="0.88"]', "Bottom left"],
+  ];
+  for (const [sel, name] of cases) assert.equal($(sel).getAttribute("aria-label"), name, sel);
+});
+
 test("line breaks typed in the pill are kept as \\n, in the message and on the pill", async () => {
   const cases = [
     // [what editing left in the text, the message]

@@ -4,7 +4,9 @@
 // controls that change the dialog's own content rebuild it.
 
 import { invoke } from "../core/ipc.js";
+import { bindDialogKeys, focusReturner } from "../core/dialog.js";
 import { esc, ic } from "../core/dom.js";
+import { syncSwitches, switchMarkup } from "../core/switch.js";
 import { fileName } from "../core/util.js";
 import { fmt, getLang, LANGS, setLang, t } from "../i18n/index.js";
 import { currentThemeData, persist, settings } from "../state/settings.js";
@@ -48,17 +50,25 @@ const COLOURS = [
 ];
 
 const modal = () => document.getElementById("modal");
+const isOpen = () => modal().querySelector("#s-title") !== null;
+
+// Gives the focus back to what opened the dialog; kept across rebuilds.
+let giveFocusBack = () => {};
 
 /**
  * Builds the app settings dialog into `modal` (replacing whatever was there) and binds its
- * handlers. Called again to rebuild; the body's scroll position is kept.
+ * handlers. Called again to rebuild; the body's scroll position and the focused control
+ * are kept.
  */
 export function openAppSettings() {
+  if (!isOpen()) giveFocusBack = focusReturner();
+  const focusedId = modal().contains(document.activeElement) ? document.activeElement.id : "";
   const scrollTop = modal().querySelector(".dlg-body")?.scrollTop ?? 0;
   modal().innerHTML = dialogMarkup();
   const body = modal().querySelector(".dlg-body");
   body.scrollTop = scrollTop;
   for (const slider of body.querySelectorAll('input[type="range"]')) showSlider(slider);
+  if (focusedId) document.getElementById(focusedId)?.focus();
   bind();
 }
 
@@ -73,18 +83,21 @@ const field = (label, control, extra = "") =>
 
 const seg = (id, buttons) =>
   `<div class="seg" id="${id}">` +
-  buttons.map(([v, label, on]) => `<button data-v="${esc(v)}"${on ? ' class="on"' : ""}>${esc(label)}</button>`).join("") +
+  buttons
+    .map(([v, label, on]) => `<button data-v="${esc(v)}" aria-pressed="${on}"${on ? ' class="on"' : ""}>${esc(label)}</button>`)
+    .join("") +
   "</div>";
 
-const resetBtn = (id) => `<button class="iconbtn ghost" id="${id}" title="${esc(t("reset"))}">${ic("reset")}</button>`;
+// Title and accessible name of a control that shows no text of its own.
+const named = (label) => ` title="${esc(label)}" aria-label="${esc(label)}"`;
+
+const resetBtn = (id) => `<button class="iconbtn ghost" id="${id}"${named(t("reset"))}>${ic("reset")}</button>`;
 
 const sliderField = (label, id, pct) =>
   field(label, `<input type="range" id="${id}" min="0" max="100" step="1" value="${pct}">`, `<span class="val" id="${id}-val"></span>`);
 
 const switchLine = (label, id, on) =>
-  `<div class="line"><span class="spacer">${esc(label)}</span>` +
-  `<label class="toggle"><input type="checkbox" id="${id}"${on ? " checked" : ""}>` +
-  '<span class="slider"></span></label></div>';
+  `<div class="line"><span class="spacer">${esc(label)}</span>${switchMarkup({ id, on, label })}</div>`;
 
 // Defaults to on: a document written before these switches existed has neither key.
 function presenceMarkup(s) {
@@ -136,22 +149,24 @@ function dialogMarkup() {
 
   const swatches = THEMES.map(
     (id) =>
-      `<button class="swatch${id === theme ? " on" : ""}" data-theme="${id}" style="--dot: ${THEME_DOT[id]}"` +
-      ` title="${esc(themeName(id))}"></button>`,
+      `<button class="swatch${id === theme ? " on" : ""}" id="s-theme-${id}" data-theme="${id}"` +
+      ` style="--dot: ${THEME_DOT[id]}" aria-pressed="${id === theme}"${named(themeName(id))}></button>`,
   ).join("");
 
   const colourCell = (label, c) =>
     `<div class="cell"><div class="lbl">${esc(label)}</div><div class="line">` +
-    `<input type="color" class="sm" id="${c.id}" value="${esc(colourShown(c))}">${resetBtn(c.reset)}</div></div>`;
+    `<input type="color" class="sm" id="${c.id}" aria-label="${esc(label)}" value="${esc(colourShown(c))}">` +
+    `${resetBtn(c.reset)}</div></div>`;
 
   const showScrim = Boolean(s.homeBg) || s.homeBgDefault === true;
   const scrimPct = percentOf(s.homeBgScrim, 50);
   const opacityPct = percentOf(s.listOpacity, 100);
 
   return (
-    '<div class="backdrop"><div class="dialog small">' +
-    `<div class="dlg-title">${esc(t("settings"))}` +
-    `<button class="dlg-x" id="s-x" title="${esc(t("done"))}">×</button></div>` +
+    '<div class="backdrop">' +
+    '<div class="dialog small" role="dialog" aria-modal="true" aria-labelledby="s-title" tabindex="-1">' +
+    `<div class="dlg-title"><span id="s-title">${esc(t("settings"))}</span>` +
+    `<button class="dlg-x" id="s-x"${named(t("done"))}>×</button></div>` +
     '<div class="dlg-body">' +
     '<div class="fld-row">' +
     field(t("language"), `<select id="s-lang">${langOptions}</select>`) +
@@ -174,7 +189,7 @@ function dialogMarkup() {
         '<div class="line">' +
         `<button class="btn soft sm" id="s-bg-pick">${esc(t("changeImg"))}</button>` +
         `<button class="btn toggle sm${s.homeBgRepeat === true ? " on" : ""}" id="s-bg-repeat">${esc(t("bgRepeat"))}</button>` +
-        `<input type="color" id="s-bg-color" title="${esc(t("solidColor"))}" value="${esc(s.homeBgColor || "#fdf6ec")}">` +
+        `<input type="color" id="s-bg-color"${named(t("solidColor"))} value="${esc(s.homeBgColor || "#fdf6ec")}">` +
         resetBtn("s-bg-reset") +
         "</div>",
     ) +
@@ -190,7 +205,7 @@ function dialogMarkup() {
     '<div class="fld"><div class="pair2">' +
     `<button class="btn soft" id="s-import">${esc(t("importTheme"))}</button>` +
     `<button class="btn soft" id="s-export">${esc(t("exportTheme"))}</button>` +
-    "</div></div>" +
+    '</div><div class="status" id="s-status" role="status"></div></div>' +
     "</div></div></div>"
   );
 }
@@ -209,9 +224,12 @@ function bind() {
   const on = (id, type, handler) => el(id)?.addEventListener(type, handler);
   const close = () => {
     modal().innerHTML = "";
+    giveFocusBack();
   };
 
   on("s-x", "click", close);
+  bindDialogKeys(modal().querySelector(".backdrop"), close);
+  syncSwitches(modal().querySelector(".backdrop"));
   modal()
     .querySelector(".backdrop")
     .addEventListener("click", (e) => {
@@ -354,7 +372,10 @@ function bind() {
 }
 
 function markOn(btn) {
-  for (const other of btn.parentElement.children) other.classList.toggle("on", other === btn);
+  for (const other of btn.parentElement.children) {
+    other.classList.toggle("on", other === btn);
+    other.setAttribute("aria-pressed", String(other === btn));
+  }
 }
 
 // Adds a font file chosen by the user and selects it. Whatever the outcome, the dialog is
@@ -384,7 +405,28 @@ async function exportTheme() {
       // unreadable picture: keep the path
     }
   }
-  invoke("export_theme", { content: JSON.stringify(doc) }).catch(() => {});
+  const answer = await invoke("export_theme", { content: JSON.stringify(doc) }).catch(() => false);
+  const said = exportMessage(answer);
+  if (said) showStatus(said);
+}
+
+/**
+ * What to tell after an export: where the file went when the native side names the path,
+ * that it was written when it answers true, nothing when nothing was written.
+ * @param {*} answer the export command's result
+ * @returns {string} the message, or "" for none
+ */
+export function exportMessage(answer) {
+  if (typeof answer === "string" && answer !== "") return fmt("themeSavedTo", answer);
+  return answer === true ? t("themeExported") : "";
+}
+
+// Writes a short outcome under the theme buttons, where a screen reader announces it.
+function showStatus(text) {
+  const line = document.getElementById("s-status");
+  if (!line) return;
+  line.textContent = text;
+  line.scrollIntoView?.({ block: "nearest" });
 }
 
 // Reads a theme file chosen by the user and applies it. Only a file that cannot be used is
@@ -411,6 +453,7 @@ async function importTheme() {
     delete doc.homeBgData;
     applyThemeData(doc);
     openAppSettings();
+    showStatus(t("themeApplied"));
   } catch {
     // see above: silent
   }

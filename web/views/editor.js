@@ -2,9 +2,11 @@
 // one reminder. Only save and delete touch `settings`; preview, file choices and the
 // position editor change the working copy alone.
 
+import { bindDialogKeys, focusReturner } from "../core/dialog.js";
 import { esc, ic } from "../core/dom.js";
 import { invoke, shell } from "../core/ipc.js";
 import { playSound } from "../core/sound.js";
+import { syncSwitches, switchMarkup } from "../core/switch.js";
 import { fileName, normTime } from "../core/util.js";
 import { dict, fmt, t } from "../i18n/index.js";
 import { persist, settings } from "../state/settings.js";
@@ -34,13 +36,17 @@ export function openEditor(index) {
   const work = isNew ? newReminder() : JSON.parse(JSON.stringify(settings.reminders[index]));
   work.style = "image";
 
+  const giveFocusBack = focusReturner();
   const modal = document.getElementById("modal");
   modal.innerHTML = dialogMarkup(work, isNew);
   const root = modal.firstElementChild;
   const $ = (id) => root.querySelector(`#${id}`);
   const close = () => {
     modal.innerHTML = "";
+    giveFocusBack();
   };
+  bindDialogKeys(root, close);
+  syncSwitches(root);
 
   bindEmoji(root, work);
   $("f-kind").addEventListener("click", (e) => {
@@ -88,6 +94,7 @@ export function openEditor(index) {
     renderSettings();
   });
   $("f-save").addEventListener("click", () => {
+    takeTypedTime($("f-newtime"), work);
     // The stored record is a copy: a position editor still open may finish later and must
     // then write into the discarded working copy, not into the saved settings.
     const saved = JSON.parse(JSON.stringify(collect(root, work)));
@@ -156,24 +163,32 @@ function dialogMarkup(r, isNew) {
   const seg = (id, items, current) =>
     `<div class="seg" id="${id}">` +
     items
-      .map(([v, label]) => `<button type="button" data-v="${v}"${v === current ? ' class="on"' : ""}>${label}</button>`)
+      .map(
+        ([v, label]) =>
+          `<button type="button" data-v="${v}" aria-pressed="${v === current}"${v === current ? ' class="on"' : ""}>` +
+          `${label}</button>`,
+      )
       .join("") +
     "</div>";
   const field = (label, body, extra = "") =>
     `<div class="fld"><div class="lbl"><span>${esc(label)}</span>${extra}</div>${body}</div>`;
-  const timeIn = (id, value, placeholder) =>
-    `<input id="${id}" class="timein" inputmode="numeric" maxlength="5" placeholder="${placeholder}" value="${esc(value)}">`;
+  const timeIn = (id, value, placeholder, label) =>
+    `<input id="${id}" class="timein" inputmode="numeric" maxlength="5" placeholder="${placeholder}"` +
+    ` aria-label="${esc(label)}" value="${esc(value)}">`;
   const iconBtn = (id, icon, tip) =>
-    `<button type="button" class="iconbtn" id="${id}" title="${esc(tip)}">${ic(icon)}</button>`;
+    `<button type="button" class="iconbtn" id="${id}" title="${esc(tip)}" aria-label="${esc(tip)}">${ic(icon)}</button>`;
 
   return (
-    '<div class="backdrop"><div class="dialog">' +
-    `<div class="dlg-title">${esc(t(isNew ? "newTitle" : "editTitle"))}` +
-    `<button type="button" class="dlg-x" id="f-x" title="${esc(t("cancel"))}">×</button></div>` +
+    '<div class="backdrop">' +
+    '<div class="dialog" role="dialog" aria-modal="true" aria-labelledby="f-title" tabindex="-1">' +
+    `<div class="dlg-title"><span id="f-title">${esc(t(isNew ? "newTitle" : "editTitle"))}</span>` +
+    `<button type="button" class="dlg-x" id="f-x" title="${esc(t("cancel"))}" aria-label="${esc(t("cancel"))}">×</button></div>` +
     '<div class="dlg-body">' +
     '<div class="namerow">' +
-    `<input id="f-emoji" class="emoji-in" maxlength="4" value="${esc(r.emoji)}">` +
-    `<input id="f-name" class="name-in" maxlength="20" placeholder="${esc(t("name"))}" value="${esc(r.name)}">` +
+    `<input id="f-emoji" class="emoji-in" maxlength="4" aria-label="${esc(t("emoji"))}" aria-haspopup="true"` +
+    ` aria-expanded="false" value="${esc(r.emoji)}">` +
+    `<input id="f-name" class="name-in" maxlength="20" placeholder="${esc(t("name"))}" aria-label="${esc(t("name"))}"` +
+    ` value="${esc(r.name)}">` +
     "</div>" +
     field(
       t("kind"),
@@ -190,7 +205,8 @@ function dialogMarkup(r, isNew) {
     field(t("interval"), `<select id="f-interval">${options(INTERVALS, (m) => fmt("everyMin", m), r.intervalMinutes)}</select>`) +
     field(
       t("window"),
-      `<div class="line">${timeIn("f-start", r.startTime, DEFAULT_START)}<span>~</span>${timeIn("f-end", r.endTime, DEFAULT_END)}</div>`,
+      `<div class="line">${timeIn("f-start", r.startTime, DEFAULT_START, t("startTime"))}<span>~</span>` +
+        `${timeIn("f-end", r.endTime, DEFAULT_END, t("endTime"))}</div>`,
     ) +
     "</div>" +
     `<div id="panel-daily"${r.kind === "daily" ? "" : ' class="hidden"'}>` +
@@ -211,7 +227,7 @@ function dialogMarkup(r, isNew) {
     field(
       t("sound"),
       '<div class="line">' +
-        `<label class="toggle"><input type="checkbox" id="f-sound"${r.soundOn ? " checked" : ""}><span class="slider"></span></label>` +
+        switchMarkup({ id: "f-sound", on: Boolean(r.soundOn), label: t("sound") }) +
         iconBtn("f-pick-snd", "music", t("soundFile")) +
         iconBtn("f-preview-snd", "play", t("preview")) +
         iconBtn("f-clear-snd", "reset", t("defaultSoundBtn")) +
@@ -247,7 +263,10 @@ function durationLabel(s) {
 }
 
 function markOn(group, btn) {
-  for (const b of group.querySelectorAll("button")) b.classList.toggle("on", b === btn);
+  for (const b of group.querySelectorAll("button")) {
+    b.classList.toggle("on", b === btn);
+    b.setAttribute("aria-pressed", String(b === btn));
+  }
 }
 
 // Leaving a time input tidies what was typed; text normTime cannot read stays as typed.
@@ -258,31 +277,61 @@ function normaliseOnLeave(input) {
   });
 }
 
+// The fixed times as chips, the box to type one more, and the warning shown while the
+// reminder would be saved with no time at all. Rebuilt after each change; a focus inside
+// it stays in the box.
 function renderTimes(area, work) {
+  const hadFocus = area.contains(document.activeElement);
   area.innerHTML =
     '<div class="line">' +
-    `<input id="f-newtime" class="timein" inputmode="numeric" maxlength="5" value="${NEW_TIME}">` +
+    `<input id="f-newtime" class="timein" inputmode="numeric" maxlength="5" placeholder="${NEW_TIME}"` +
+    ` aria-label="${esc(t("timeToAdd"))}">` +
     `<button type="button" class="btn soft sm" id="f-addtime">${esc(t("addTime"))}</button></div>` +
     '<div class="chips">' +
     work.times
-      .map((tm, i) => `<span class="chip">${esc(tm)}<button type="button" data-i="${i}">×</button></span>`)
+      .map(
+        (tm, i) =>
+          `<span class="chip">${esc(tm)}<button type="button" data-i="${i}"` +
+          ` aria-label="${esc(fmt("removeTime", tm))}">×</button></span>`,
+      )
       .join("") +
-    "</div>";
+    "</div>" +
+    `<div class="warn" id="f-notimes">${esc(t("noTimes"))}</div>`;
   const input = area.querySelector("#f-newtime");
-  normaliseOnLeave(input);
-  area.querySelector("#f-addtime").addEventListener("click", () => {
-    const v = normTime(input.value);
-    if (v !== null && !work.times.includes(v)) {
-      work.times.push(v);
-      work.times.sort();
-    }
+  const warning = area.querySelector("#f-notimes");
+  // A valid time still in the box counts: Save adds it.
+  const showWarning = () => {
+    warning.hidden = work.times.length > 0 || normTime(input.value) !== null;
+  };
+  const add = () => {
+    takeTypedTime(input, work);
     renderTimes(area, work);
+  };
+  normaliseOnLeave(input);
+  input.addEventListener("input", showWarning);
+  input.addEventListener("keydown", (e) => {
+    if (e.key !== "Enter") return;
+    e.preventDefault();
+    add();
   });
+  area.querySelector("#f-addtime").addEventListener("click", add);
   for (const btn of area.querySelectorAll(".chip button")) {
     btn.addEventListener("click", () => {
       work.times.splice(Number(btn.dataset.i), 1);
       renderTimes(area, work);
     });
+  }
+  showWarning();
+  if (hadFocus) input.focus();
+}
+
+// Adds the time typed in the box to the working copy, once and in order; text that is not
+// a time is left out.
+function takeTypedTime(input, work) {
+  const v = normTime(input.value);
+  if (v !== null && !work.times.includes(v)) {
+    work.times.push(v);
+    work.times.sort();
   }
 }
 
@@ -302,22 +351,36 @@ function bindFilePicker(pickBtn, clearBtn, nameEl, work, kind, key) {
   });
 }
 
+// The emoji palette opens under the emoji box on a click or Enter, and sits right after the
+// box in the Tab order. Escape closes it alone (not the editor) and returns to the box.
 function bindEmoji(root, work) {
   const input = root.querySelector("#f-emoji");
-  const row = root.querySelector(".namerow");
   let pop = null;
   const onOutside = (e) => {
     if (!pop.contains(e.target) && !input.contains(e.target)) closePop();
   };
   const closePop = () => {
+    if (pop?.contains(document.activeElement)) input.focus();
     pop?.remove();
     pop = null;
+    input.setAttribute("aria-expanded", "false");
     document.removeEventListener("mousedown", onOutside);
+  };
+  const onKey = (e) => {
+    if (e.key === "Escape" && pop) {
+      e.preventDefault();
+      e.stopPropagation();
+      closePop();
+    } else if (e.key === "Enter" && e.target === input) {
+      e.preventDefault();
+      input.click();
+    }
   };
 
   input.addEventListener("input", () => {
     work.emoji = input.value;
   });
+  input.addEventListener("keydown", onKey);
   input.addEventListener("click", () => {
     if (pop) {
       closePop();
@@ -332,7 +395,9 @@ function bindEmoji(root, work) {
       work.emoji = input.value = btn.textContent;
       closePop();
     });
-    row.append(pop);
+    pop.addEventListener("keydown", onKey);
+    input.after(pop);
+    input.setAttribute("aria-expanded", "true");
     // Armed from the next turn on, so the press that opened the palette cannot close it.
     const opened = pop;
     setTimeout(() => {

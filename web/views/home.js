@@ -4,6 +4,8 @@
 
 import { shell } from "../core/ipc.js";
 import { esc } from "../core/dom.js";
+import { pressWithKeys } from "../core/dialog.js";
+import { switchMarkup } from "../core/switch.js";
 import { dict, fmt, setLang, t } from "../i18n/index.js";
 import { loadSettings, persist, settings, THEME_FIELDS } from "../state/settings.js";
 import { HOME_BASE_W, styleLabel, UI_SCALE } from "../theme/constants.js";
@@ -50,6 +52,8 @@ const winOp = (op) =>
   Promise.resolve()
     .then(() => op(shell.currentWindow()))
     .catch(ignore);
+// Title and accessible name of a button that shows only an icon.
+const named = (label) => ` title="${esc(label)}" aria-label="${esc(label)}"`;
 const clampHeight = (h) => Math.max(MIN_WIN_H, Math.min(h, MAX_WIN_H));
 const uiScale = () => (Object.hasOwn(UI_SCALE, settings.uiSize) ? UI_SCALE[settings.uiSize] : 1);
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
@@ -105,15 +109,18 @@ export function renderSettings() {
   const inBar = settings.titleInBar === true;
   const reminders = settings.reminders || [];
   const app = document.getElementById("app");
+  // A switch flipped from the keyboard rebuilds the list: the focus stays on its control.
+  const focusedId = app.contains(document.activeElement) ? document.activeElement.id : "";
+  const pinned = settings.alwaysOnTop === true;
   app.innerHTML =
     '<div class="titlebar">' +
-    `<button class="winbtn gear" id="open-settings" title="${esc(t("settings"))}">${GEAR_ICON}</button>` +
+    `<button class="winbtn gear" id="open-settings"${named(t("settings"))}>${GEAR_ICON}</button>` +
     (inBar ? `<div class="bar-title">${esc(t("appName"))}</div>` : "") +
     '<div class="winbtns">' +
-    `<button class="winbtn pin${settings.alwaysOnTop === true ? " on" : ""}" id="win-pin"` +
-    ` title="${esc(t("alwaysOnTop"))}">${PIN_ICON}</button>` +
-    '<button class="winbtn" id="win-min">–</button>' +
-    '<button class="winbtn close" id="win-close">×</button>' +
+    `<button class="winbtn pin${pinned ? " on" : ""}" id="win-pin" aria-pressed="${pinned}"` +
+    `${named(t("alwaysOnTop"))}>${PIN_ICON}</button>` +
+    `<button class="winbtn" id="win-min"${named(t("minimize"))}>–</button>` +
+    `<button class="winbtn close" id="win-close"${named(t("closeWindow"))}>×</button>` +
     "</div></div>" +
     '<div class="page"><div class="hdr">' +
     // In-bar title: the header keeps its height, so the list stays where it was.
@@ -121,7 +128,7 @@ export function renderSettings() {
     '</div><div class="group">' +
     reminders.map(reminderRow).join("") +
     (reminders.length === 0 ? `<div class="row empty">${esc(t("empty"))}</div>` : "") +
-    `<div class="row add" id="add"><span class="addlabel">＋ ${esc(t("add"))}</span></div>` +
+    `<div class="row add" id="add" role="button" tabindex="0"><span class="addlabel">＋ ${esc(t("add"))}</span></div>` +
     "</div></div>" +
     `<div class="resize-grip" title="${esc(t("fitHint"))}"></div>`;
 
@@ -131,8 +138,10 @@ export function renderSettings() {
   on("win-pin", toggleAlwaysOnTop);
   on("open-settings", () => openAppSettings());
   on("add", () => openEditor(-1));
+  pressWithKeys(document.getElementById("add"));
   for (const main of app.querySelectorAll(".rmain")) {
     main.addEventListener("click", () => openEditor(Number(main.dataset.i)));
+    pressWithKeys(main);
   }
   for (const toggle of app.querySelectorAll(".rrow .toggle")) {
     // The switch is not part of the row's click: it never opens the editor.
@@ -141,26 +150,38 @@ export function renderSettings() {
   }
   app.querySelector(".titlebar").addEventListener("mousedown", startWindowDrag);
   app.querySelector(".resize-grip").addEventListener("mousedown", startGripResize);
+  if (focusedId) document.getElementById(focusedId)?.focus();
   refreshSchedule();
 }
 
 /**
- * Markup of one reminder row: switch, name line, summary line and chevron.
+ * Markup of one reminder row: switch, name line, summary line, a warning when the reminder
+ * can never fire, and chevron. The text part is a button that opens the editor.
  * @param {object} r the reminder
  * @param {number} i its index in the list
  * @returns {string}
  */
 export function reminderRow(r, i) {
   const enabled = r.enabled !== false;
+  const name = `${r.emoji ?? ""} ${r.name ?? ""}`.trim();
   return (
     `<div class="row rrow${enabled ? "" : " off"}">` +
-    `<label class="toggle"><input type="checkbox" data-i="${i}"${enabled ? " checked" : ""}>` +
-    '<span class="slider"></span></label>' +
-    `<div class="rmain" data-i="${i}"><div class="rtext">` +
+    switchMarkup({ id: `switch-${i}`, on: enabled, label: name, attrs: ` data-i="${i}"` }) +
+    `<div class="rmain" id="row-${i}" data-i="${i}" role="button" tabindex="0"><div class="rtext">` +
     `<div class="rname">${esc(r.emoji)} ${esc(r.name)}</div>` +
     `<div class="rsum">${esc(summary(r))}</div>` +
-    '</div><span class="chevron">›</span></div></div>'
+    (neverFires(r) ? `<div class="rwarn">${esc(t("noTimes"))}</div>` : "") +
+    '</div><span class="chevron" aria-hidden="true">›</span></div></div>'
   );
+}
+
+/**
+ * Whether a reminder can never show: one at fixed times with no time to show at.
+ * @param {object} r the reminder
+ * @returns {boolean}
+ */
+export function neverFires(r) {
+  return r.kind === "daily" && !(Array.isArray(r.times) && r.times.length > 0);
 }
 
 /**
@@ -250,6 +271,7 @@ function toggleAlwaysOnTop(e) {
   persist();
   applyAlwaysOnTop();
   e.currentTarget.classList.toggle("on", settings.alwaysOnTop);
+  e.currentTarget.setAttribute("aria-pressed", String(settings.alwaysOnTop));
 }
 
 function onSwitch(e) {

@@ -41,5 +41,4 @@ export function relabelSnoozeControls() {
 function labelSnooze(btn) {
   btn.textContent = t("snooze");
   btn.setAttribute("aria-label", t("snoozeLabel"));
-  btn.title = t("snoozeLabel");
 }

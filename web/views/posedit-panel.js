@@ -68,8 +68,11 @@ function row(labelKey, content) {
   return `<div class="pe-row">${label}${content}</div>`;
 }
 
+// Title and accessible name of a button that shows only an icon.
+const named = (label) => ` title="${esc(label)}" aria-label="${esc(label)}"`;
+
 function resetButton(id) {
-  return `<button class="pe-btn" id="${id}" title="${esc(t("resetDefault"))}">${ic("reset")}</button>`;
+  return `<button class="pe-btn" id="${id}"${named(t("resetDefault"))}>${ic("reset")}</button>`;
 }
 
 function sizeInputs(idW, idH, min) {
@@ -92,14 +95,16 @@ function checkbox(id, labelKey) {
 
 function alignCells() {
   return ROWS.flatMap((v) =>
-    COLS.map((h) => `<button class="pe-cell" data-align="${v}${h}">${alignIcon(v, h)}</button>`),
+    COLS.map((h) => `<button class="pe-cell" data-align="${v}${h}"${named(t(`at_${v}${h}`))}>${alignIcon(v, h)}</button>`),
   ).join("");
 }
 
 function posCells() {
-  return QUICK_FRACTIONS.flatMap((fy) =>
+  return QUICK_FRACTIONS.flatMap((fy, row) =>
     QUICK_FRACTIONS.map(
-      (fx) => `<button class="pe-cell" data-x="${fx}" data-y="${fy}">${posIcon(fx, fy)}</button>`,
+      (fx, col) =>
+        `<button class="pe-cell" data-x="${fx}" data-y="${fy}"${named(t(`at_${ROWS[row]}${COLS[col]}`))}>` +
+        `${posIcon(fx, fy)}</button>`,
     ),
   ).join("");
 }
@@ -122,12 +127,12 @@ export function panelHtml() {
         row("fontSize", slider("pe-scale", 70, 180)) +
         row(
           "bg",
-          bgButtons + `<input type="color" id="pe-msgbg-color" title="${esc(t("custom"))}">`,
+          bgButtons + `<input type="color" id="pe-msgbg-color"${named(t("custom"))}>`,
         ) +
         row("opacity", slider("pe-msgbg-op", 0, 100)) +
         row(
           "align",
-          `<button class="pe-btn" id="pe-align-btn" title="${esc(t("textAlign"))}"></button>` +
+          `<button class="pe-btn" id="pe-align-btn"${named(t("textAlign"))}></button>` +
             `<div class="pe-pop" id="pe-alignpop" hidden>${alignCells()}</div>`,
         ),
     ) +
@@ -135,7 +140,7 @@ export function panelHtml() {
       "screen",
       row(
         "place",
-        `<button class="pe-btn" id="pe-pos" title="${esc(t("setPos"))}"></button>` +
+        `<button class="pe-btn" id="pe-pos"${named(t("setPos"))}></button>` +
           `<div class="pe-pop" id="pe-pospop" hidden>${posCells()}</div>` +
           resetButton("pe-reset-pos"),
       ) + row("", checkbox("pe-dim", "dimBg")),
@@ -148,6 +153,18 @@ export function panelHtml() {
 export function closePopoversUnless(target) {
   if (target?.closest?.(POPOVER_PARTS)) return;
   for (const pop of document.querySelectorAll(".pe-pop")) pop.hidden = true;
+}
+
+/**
+ * Hides an open pop-over, giving the focus back to its button when it was inside.
+ * @returns {boolean} whether one was open
+ */
+export function closeOpenPopover() {
+  const pop = document.querySelector(".pe-pop:not([hidden])");
+  if (!pop) return false;
+  if (pop.contains(document.activeElement)) pop.previousElementSibling?.focus();
+  pop.hidden = true;
+  return true;
 }
 
 const percent = (v) => Math.round((v ?? 1) * 100);

@@ -18,7 +18,7 @@ import {
   resizeToast,
   toastRect,
 } from "./posedit-geometry.js";
-import { closePopoversUnless, panelHtml, syncPanel, wirePanel } from "./posedit-panel.js";
+import { closeOpenPopover, closePopoversUnless, panelHtml, syncPanel, wirePanel } from "./posedit-panel.js";
 
 /** Layout members given a value when the start data has none. */
 const START_DEFAULTS = Object.freeze({ posX: 0.5, posY: 0.5, msgX: 0.5, msgY: 0.5, msgScale: 1, toastLock: true });
@@ -85,6 +85,7 @@ export function initPosEdit() {
     document.addEventListener("mouseup", () => {
       drag = null;
     });
+    document.addEventListener("keydown", onKey);
     Promise.resolve()
       .then(() => win().listen("posedit-init", (event) => restart(event.payload)))
       .catch(() => {});
@@ -137,7 +138,7 @@ function render() {
     '<div class="posedit-grid"></div>' +
     (d.dim === true ? '<div class="posedit-dim"></div>' : "") +
     `<div class="posedit-hint">${esc(t("peHint"))}</div>` +
-    `<button class="posedit-x" id="pe-x" title="${esc(t("save"))}">×</button>` +
+    `<button class="posedit-x" id="pe-x" title="${esc(t("save"))}" aria-label="${esc(t("save"))}">×</button>` +
     `<div class="posedit-toast" id="pe-toast">${handles(TOAST_HANDLES)}</div>` +
     panelHtml();
 
@@ -189,8 +190,10 @@ function wirePill(pill, span) {
     layout();
   };
   span.addEventListener("keydown", (e) => {
-    if (e.key === "Enter" && !e.shiftKey) {
+    // Escape, too, only ends the editing here; it does not leave the editor.
+    if ((e.key === "Enter" && !e.shiftKey) || e.key === "Escape") {
       e.preventDefault();
+      e.stopPropagation();
       endEditing();
       span.blur();
     }
@@ -225,6 +228,13 @@ function finish() {
     .catch(() => {})
     .then(() => win().close())
     .catch(() => {});
+}
+
+// Escape closes an open pop-over first, and else does what × does.
+function onKey(e) {
+  if (e.key !== "Escape" || !els) return;
+  e.preventDefault();
+  if (!closeOpenPopover()) finish();
 }
 
 const page = () => ({ W: window.innerWidth, H: window.innerHeight });

@@ -79,17 +79,18 @@ GtkWidget* new_message_dialog(GtkMessageType type, GtkButtonsType buttons,
 
 }  // namespace
 
-void open_file_dialog(std::optional<FileFilter> filter, PathCallback done) {
+void open_file_dialog(const std::string& title, std::optional<FileFilter> filter,
+                      PathCallback done) {
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+        title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
     add_filter(GTK_FILE_CHOOSER(dialog), filter);
     run_file_dialog(dialog, std::move(done));
 }
 
-void save_file_dialog(std::optional<FileFilter> filter, const std::string& proposed_name,
-                      PathCallback done) {
+void save_file_dialog(const std::string& title, std::optional<FileFilter> filter,
+                      const std::string& proposed_name, PathCallback done) {
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+        title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     add_filter(chooser, filter);

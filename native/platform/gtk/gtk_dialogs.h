@@ -10,8 +10,10 @@
 
 namespace platform::gtk {
 
-void open_file_dialog(std::optional<FileFilter> filter, PathCallback done);
-void save_file_dialog(std::optional<FileFilter> filter, const std::string& proposed_name,
+void open_file_dialog(const std::string& title, std::optional<FileFilter> filter,
+                      PathCallback done);
+void save_file_dialog(const std::string& title, std::optional<FileFilter> filter,
+                      const std::string& proposed_name,
                       PathCallback done);
 void message_box(const std::string& text);
 void yes_no_box(const std::string& text, std::function<void(bool)> done);

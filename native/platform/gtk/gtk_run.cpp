@@ -24,9 +24,13 @@ namespace platform {
 int run(const AppHooks& hooks) {
     Role role = Role::primary;
     const std::unique_ptr<SingleInstance> instance =
-        SingleInstance::acquire(xdg::runtime_dir(), identity::kAppId, role);
+        SingleInstance::acquire(xdg::runtime_dir(), identity::kAppId, role, hooks.message);
     if (role == Role::handed_over) {
         return 0;
+    }
+    if (!hooks.may_start) {
+        std::fprintf(stderr, "%s: not running\n", identity::kPackageName);
+        return 1;
     }
 
     // Windows on Wayland can neither place themselves nor stay above others;
@@ -69,9 +73,9 @@ int run(const AppHooks& hooks) {
         }
         set_up = true;
         if (instance) {
-            instance->listen([&hooks] {
+            instance->listen([&hooks](std::string_view message) {
                 if (hooks.on_second_launch) {
-                    hooks.on_second_launch();
+                    hooks.on_second_launch(message);
                 }
             });
         }

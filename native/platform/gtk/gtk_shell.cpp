@@ -139,13 +139,15 @@ std::unique_ptr<Tray> GtkShell::create_tray(TrayOptions options) {
                                       std::span(bytes, config_.icon_png.size()));
 }
 
-void GtkShell::open_file(std::optional<FileFilter> filter, PathCallback done) {
-    open_file_dialog(std::move(filter), std::move(done));
+void GtkShell::open_file(const std::string& title, std::optional<FileFilter> filter,
+                         PathCallback done) {
+    open_file_dialog(title, std::move(filter), std::move(done));
 }
 
-void GtkShell::save_file(std::optional<FileFilter> filter, const std::string& proposed_name,
+void GtkShell::save_file(const std::string& title, std::optional<FileFilter> filter,
+                         const std::string& proposed_name,
                          PathCallback done) {
-    save_file_dialog(std::move(filter), proposed_name, std::move(done));
+    save_file_dialog(title, std::move(filter), proposed_name, std::move(done));
 }
 
 void GtkShell::message(const std::string& text) {

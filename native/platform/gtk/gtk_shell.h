@@ -45,8 +45,10 @@ public:
     void emit(const std::string& event, const std::string& json_payload) override;
     void set_command_handler(CommandHandler handler) override;
     std::unique_ptr<Tray> create_tray(TrayOptions options) override;
-    void open_file(std::optional<FileFilter> filter, PathCallback done) override;
-    void save_file(std::optional<FileFilter> filter, const std::string& proposed_name,
+    void open_file(const std::string& title, std::optional<FileFilter> filter,
+                   PathCallback done) override;
+    void save_file(const std::string& title, std::optional<FileFilter> filter,
+                   const std::string& proposed_name,
                    PathCallback done) override;
     void message(const std::string& text) override;
     void ask_yes_no(const std::string& text, std::function<void(bool)> done) override;

@@ -20,6 +20,18 @@ int to_coordinate(double logical) {
     return static_cast<int>(std::clamp(std::lround(logical), -32768L, 32767L));
 }
 
+// Runs before a transparent widget draws. Its surface keeps the last frame,
+// and the page's frames are drawn over it: without starting each frame from
+// transparent pixels, animations and drags leave trails.
+gboolean clear_to_transparent(GtkWidget*, cairo_t* cr, gpointer) {
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return FALSE;
+}
+
 }  // namespace
 
 GtkShellWindow::GtkShellWindow(GtkShell& shell, WebEngine& engine, const WindowOptions& options)
@@ -36,6 +48,7 @@ GtkShellWindow::GtkShellWindow(GtkShell& shell, WebEngine& engine, const WindowO
             gtk_widget_set_visual(window_, visual);
         }
         gtk_widget_set_app_paintable(window_, TRUE);
+        g_signal_connect(window_, "draw", G_CALLBACK(clear_to_transparent), nullptr);
     }
     gtk_window_set_decorated(window, options.decorations);
     gtk_window_set_resizable(window, options.resizable);
@@ -82,6 +95,9 @@ GtkShellWindow::GtkShellWindow(GtkShell& shell, WebEngine& engine, const WindowO
     view_options.focusable = options.focused;
     view_ = engine.create_view(view_options, *this);
     GtkWidget* view = view_->widget();
+    if (options.transparent) {
+        g_signal_connect(view, "draw", G_CALLBACK(clear_to_transparent), nullptr);
+    }
     gtk_container_add(GTK_CONTAINER(window_), view);
     gtk_widget_show(view);
 
@@ -177,6 +193,10 @@ void GtkShellWindow::set_size(double width, double height) {
 
 void GtkShellWindow::set_position(double x, double y) {
     gtk_window_move(GTK_WINDOW(window_), to_coordinate(x), to_coordinate(y));
+}
+
+void GtkShellWindow::set_title(const std::string& title) {
+    gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
 }
 
 void GtkShellWindow::set_always_on_top(bool on_top) {

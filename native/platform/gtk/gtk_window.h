@@ -44,6 +44,7 @@ public:
     void set_size(double width, double height) override;
     void set_position(double x, double y) override;
     void set_always_on_top(bool on_top) override;
+    void set_title(const std::string& title) override;
 
     // Runs a script in the window's page (event delivery).
     void run_script(const std::string& script) { view_->run_script(script); }

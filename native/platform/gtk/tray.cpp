@@ -4,7 +4,9 @@
 #include <libdbusmenu-gtk/parser.h>
 
 #include <map>
+#include <vector>
 
+#include "platform/gtk/tray_icon.h"
 #include "platform/gtk/tray_sni.h"
 #include "platform/gtk/tray_xembed.h"
 
@@ -13,21 +15,6 @@ namespace {
 
 constexpr const char* kMenuPath = "/MenuBar";
 constexpr const char* kItemIdKey = "blinker-tray-item";
-
-GdkPixbuf* decode_png(std::span<const std::uint8_t> png) {
-    if (png.empty()) {
-        return nullptr;
-    }
-    g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-    if (loader == nullptr) {
-        return nullptr;
-    }
-    // The loader is closed even after bad data, or it leaks its decoder.
-    const bool written = gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr);
-    const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
-    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    return pixbuf ? GDK_PIXBUF(g_object_ref(pixbuf)) : nullptr;
-}
 
 // Pops the menu up where a host asked for it. GTK grabs the pointer for a
 // menu with the event that triggered it, and a D-Bus call brings none.
@@ -55,16 +42,13 @@ void popup_at(GtkMenu* menu, int x, int y) {
 class GtkTray final : public Tray {
 public:
     GtkTray(TrayOptions options, GdkPixbuf* icon)
-        : options_(std::move(options)), icon_(icon), menu_(GTK_MENU(gtk_menu_new())) {
+        : options_(std::move(options)),
+          tooltip_(options_.tooltip),
+          icon_(icon),
+          paused_icon_(paused_variant(icon)),
+          menu_(GTK_MENU(gtk_menu_new())) {
         g_object_ref_sink(menu_);
-        for (const auto& item : options_.items) {
-            GtkWidget* widget = gtk_menu_item_new_with_label(item.label.c_str());
-            g_object_set_data_full(G_OBJECT(widget), kItemIdKey, g_strdup(item.id.c_str()), g_free);
-            g_signal_connect(widget, "activate", G_CALLBACK(&GtkTray::on_item_activate), this);
-            gtk_menu_shell_append(GTK_MENU_SHELL(menu_), widget);
-            gtk_widget_show(widget);
-            items_[item.id] = GTK_MENU_ITEM(widget);
-        }
+        append_items(menu_, options_.items);
         GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         if (bus != nullptr) {
             export_on(bus);
@@ -88,6 +72,7 @@ public:
         }
         gtk_widget_destroy(GTK_WIDGET(menu_));
         g_object_unref(menu_);
+        g_object_unref(paused_icon_);
         g_object_unref(icon_);
     }
 
@@ -97,7 +82,59 @@ public:
         }
     }
 
+    // libdbusmenu-gtk mirrors the widget's visibility as the item's "visible".
+    void set_visible(const std::string& item_id, bool visible) override {
+        if (auto found = items_.find(item_id); found != items_.end()) {
+            gtk_widget_set_visible(GTK_WIDGET(found->second), visible);
+        }
+    }
+
+    void set_tooltip(const std::string& text) override {
+        tooltip_ = text;
+        if (status_item_) {
+            status_item_->set_tooltip(text);
+        }
+        if (fallback_) {
+            fallback_->set_tooltip(text);
+        }
+    }
+
+    void set_paused(bool paused) override {
+        if (paused == paused_) {
+            return;
+        }
+        paused_ = paused;
+        if (status_item_) {
+            status_item_->set_icon(current_icon());
+        }
+        if (fallback_) {
+            fallback_->set_icon(current_icon());
+        }
+    }
+
 private:
+    GdkPixbuf* current_icon() const { return paused_ ? paused_icon_ : icon_; }
+
+    // Items with children get a submenu; only the others report clicks, as
+    // activating a submenu's item merely opens it.
+    void append_items(GtkMenu* menu, const std::vector<TrayItem>& items) {
+        for (const auto& item : items) {
+            GtkWidget* widget = gtk_menu_item_new_with_label(item.label.c_str());
+            if (item.children.empty()) {
+                g_object_set_data_full(G_OBJECT(widget), kItemIdKey, g_strdup(item.id.c_str()),
+                                       g_free);
+                g_signal_connect(widget, "activate", G_CALLBACK(&GtkTray::on_item_activate), this);
+            } else {
+                GtkWidget* submenu = gtk_menu_new();
+                append_items(GTK_MENU(submenu), item.children);
+                gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), submenu);
+            }
+            gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
+            gtk_widget_show(widget);
+            items_[item.id] = GTK_MENU_ITEM(widget);
+        }
+    }
+
     void export_on(GDBusConnection* bus) {
         menu_server_ = dbusmenu_server_new(kMenuPath);
         DbusmenuMenuitem* root = dbusmenu_gtk_parse_menu_structure(GTK_WIDGET(menu_));
@@ -108,15 +145,16 @@ private:
         callbacks.on_context_menu = [this](int x, int y) { popup_at(menu_, x, y); };
         callbacks.on_registered = [this](bool registered) { show_fallback(!registered); };
         status_item_ = StatusNotifierItem::create(
-            bus, {options_.id, options_.tooltip, icon_, kMenuPath}, std::move(callbacks));
+            bus, {options_.id, options_.tooltip, tooltip_, current_icon(), kMenuPath},
+            std::move(callbacks));
     }
 
     void show_fallback(bool shown) {
         if (!shown) {
             fallback_.reset();
         } else if (!fallback_) {
-            fallback_ = std::make_unique<XEmbedIcon>(icon_, options_.tooltip, menu_,
-                                                     [this] { activate(); });
+            fallback_ = std::make_unique<XEmbedIcon>(current_icon(), options_.tooltip, tooltip_,
+                                                     menu_, [this] { activate(); });
         }
     }
 
@@ -134,8 +172,11 @@ private:
         }
     }
 
-    TrayOptions options_;
+    TrayOptions options_;  // its tooltip names the icon
+    std::string tooltip_;
     GdkPixbuf* icon_;
+    GdkPixbuf* paused_icon_;  // derived from icon_ once
+    bool paused_ = false;
     GtkMenu* menu_;
     std::map<std::string, GtkMenuItem*> items_;
     DbusmenuServer* menu_server_ = nullptr;

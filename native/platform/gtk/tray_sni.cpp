@@ -35,6 +35,8 @@ constexpr const char* kIntrospection = R"xml(
     <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
     <property name="ItemIsMenu" type="b" access="read"/>
     <property name="Menu" type="o" access="read"/>
+    <signal name="NewIcon"/>
+    <signal name="NewToolTip"/>
     <method name="ContextMenu">
       <arg name="x" type="i" direction="in"/>
       <arg name="y" type="i" direction="in"/>
@@ -98,6 +100,7 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::create(GDBusConnection* 
     item->pixmaps_ = pixmap_list(properties.icon);
     item->id_ = properties.id;
     item->title_ = properties.title;
+    item->tooltip_ = properties.tooltip;
     item->menu_path_ = properties.menu_path;
     item->bus_name_ =
         "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
@@ -140,6 +143,24 @@ StatusNotifierItem::~StatusNotifierItem() {
     if (connection_ != nullptr) {
         g_object_unref(connection_);
     }
+}
+
+void StatusNotifierItem::set_tooltip(const std::string& text) {
+    if (text != tooltip_) {
+        tooltip_ = text;
+        emit("NewToolTip");
+    }
+}
+
+void StatusNotifierItem::set_icon(GdkPixbuf* icon) {
+    g_variant_unref(pixmaps_);
+    pixmaps_ = pixmap_list(icon);
+    emit("NewIcon");
+}
+
+void StatusNotifierItem::emit(const char* signal) {
+    g_dbus_connection_emit_signal(connection_, nullptr, kObjectPath, "org.kde.StatusNotifierItem",
+                                  signal, nullptr, nullptr);
 }
 
 void StatusNotifierItem::on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
@@ -193,7 +214,7 @@ GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const gchar*, co
         return g_variant_new_object_path(self->menu_path_.c_str());
     }
     if (name == "ToolTip") {
-        return g_variant_new("(s@a(iiay)ss)", "", no_pixmaps(), self->title_.c_str(), "");
+        return g_variant_new("(s@a(iiay)ss)", "", no_pixmaps(), self->tooltip_.c_str(), "");
     }
     // The remaining names (icon theme path, icon names, movie) are empty.
     return g_variant_new_string("");

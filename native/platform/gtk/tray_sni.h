@@ -16,6 +16,7 @@ public:
     struct Properties {
         std::string id;
         std::string title;
+        std::string tooltip;
         GdkPixbuf* icon = nullptr;  // not kept
         std::string menu_path;      // dbusmenu object on the same connection
     };
@@ -35,6 +36,11 @@ public:
     ~StatusNotifierItem();
     StatusNotifierItem(const StatusNotifierItem&) = delete;
     StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
+
+    // Hosts hear of a change through NewToolTip.
+    void set_tooltip(const std::string& text);
+    // Replaces the icon (not kept); hosts hear of it through NewIcon.
+    void set_icon(GdkPixbuf* icon);
 
     // The well-known bus name the item is registered under.
     const std::string& bus_name() const { return bus_name_; }
@@ -56,12 +62,14 @@ private:
     static gboolean on_retry(gpointer self);
     void register_with_watcher();
     void report(bool registered);
+    void emit(const char* signal);
 
     GDBusConnection* connection_ = nullptr;
     GCancellable* cancellable_ = nullptr;
     GVariant* pixmaps_ = nullptr;
     std::string id_;
     std::string title_;
+    std::string tooltip_;
     std::string menu_path_;
     std::string bus_name_;
     Callbacks callbacks_;

@@ -5,8 +5,8 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 namespace platform::gtk {
 
-XEmbedIcon::XEmbedIcon(GdkPixbuf* icon, const std::string& tooltip, GtkMenu* menu,
-                       std::function<void()> on_activate)
+XEmbedIcon::XEmbedIcon(GdkPixbuf* icon, const std::string& title, const std::string& tooltip,
+                       GtkMenu* menu, std::function<void()> on_activate)
     : menu_(GTK_MENU(g_object_ref(menu))), on_activate_(std::move(on_activate)) {
     // Texts are set while the icon is hidden: a tooltip set on a visible
     // icon makes GTK query the window under the pointer, which may be a
@@ -15,7 +15,7 @@ XEmbedIcon::XEmbedIcon(GdkPixbuf* icon, const std::string& tooltip, GtkMenu* men
     status_icon_ = G_OBJECT(status_icon);
     gtk_status_icon_set_visible(status_icon, FALSE);
     gtk_status_icon_set_tooltip_text(status_icon, tooltip.c_str());
-    gtk_status_icon_set_title(status_icon, tooltip.c_str());
+    gtk_status_icon_set_title(status_icon, title.c_str());
     g_signal_connect(status_icon, "button-press-event", G_CALLBACK(&XEmbedIcon::on_press), this);
     g_signal_connect(status_icon, "button-release-event", G_CALLBACK(&XEmbedIcon::on_release),
                      this);
@@ -29,6 +29,18 @@ XEmbedIcon::~XEmbedIcon() {
     g_object_unref(status_icon_);
     gtk_menu_popdown(menu_);
     g_object_unref(menu_);
+}
+
+// On a shown icon GTK queries the window under the pointer, which may be a
+// tray's window on its way out; the X error that brings is ignored here.
+void XEmbedIcon::set_tooltip(const std::string& text) {
+    gdk_error_trap_push();
+    gtk_status_icon_set_tooltip_text(GTK_STATUS_ICON(status_icon_), text.c_str());
+    gdk_error_trap_pop_ignored();
+}
+
+void XEmbedIcon::set_icon(GdkPixbuf* icon) {
+    gtk_status_icon_set_from_pixbuf(GTK_STATUS_ICON(status_icon_), icon);
 }
 
 // Every press is taken here: GtkStatusIcon would activate on the press of

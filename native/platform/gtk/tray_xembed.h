@@ -11,13 +11,17 @@ namespace platform::gtk {
 
 class XEmbedIcon {
 public:
-    // Shows `icon` with `tooltip`; a left button release calls `on_activate`,
-    // a right click pops up `menu`. Keeps references to `icon` and `menu`.
-    XEmbedIcon(GdkPixbuf* icon, const std::string& tooltip, GtkMenu* menu,
-               std::function<void()> on_activate);
+    // Shows `icon` named `title` with `tooltip`; a left button release calls
+    // `on_activate`, a right click pops up `menu`. Keeps references to `icon`
+    // and `menu`.
+    XEmbedIcon(GdkPixbuf* icon, const std::string& title, const std::string& tooltip,
+               GtkMenu* menu, std::function<void()> on_activate);
     ~XEmbedIcon();
     XEmbedIcon(const XEmbedIcon&) = delete;
     XEmbedIcon& operator=(const XEmbedIcon&) = delete;
+
+    void set_tooltip(const std::string& text);
+    void set_icon(GdkPixbuf* icon);  // keeps a reference
 
 private:
     static gboolean on_press(GtkStatusIcon*, GdkEventButton* event, gpointer self);

@@ -14,6 +14,7 @@
 #include <list>
 #include <optional>
 #include <string>
+#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -22,7 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kMessage = "activate\n";
+// A message is one line: a lower-case word, optionally a space and a number
+// ("activate", "pause 30"); what the words mean is the application's.
+constexpr std::size_t kMaxMessage = 32;
 constexpr std::string_view kAck = "ok\n";
 constexpr auto kHandOverTime = std::chrono::seconds(3);
 constexpr auto kRetryPause = std::chrono::milliseconds(50);
@@ -106,15 +109,30 @@ enum class HandOver { done, retry };
 // delivered and acknowledged, or delivered and the holder is too busy to
 // answer before the deadline; `retry` when it cannot be reached or closed the
 // connection unanswered.
-HandOver hand_over(const sockaddr_un& address, Clock::time_point deadline) {
+bool well_formed(std::string_view message) {
+    const std::size_t space = message.find(' ');
+    const std::string_view word = message.substr(0, space);
+    const std::string_view number =
+        space == std::string_view::npos ? std::string_view{} : message.substr(space + 1);
+    const auto only = [](std::string_view text, char from, char to) {
+        return std::all_of(text.begin(), text.end(), [=](char c) { return c >= from && c <= to; });
+    };
+    return !word.empty() && word.size() <= 16 && only(word, 'a', 'z') &&
+           (space == std::string_view::npos ||
+            (!number.empty() && number.size() <= 5 && only(number, '0', '9')));
+}
+
+HandOver hand_over(const sockaddr_un& address, std::string_view message,
+                   Clock::time_point deadline) {
+    const std::string line = std::string(message) + "\n";
     Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!fd ||
         ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         !peer_is_same_user(fd.get())) {
         return HandOver::retry;
     }
-    if (::send(fd.get(), kMessage.data(), kMessage.size(), MSG_NOSIGNAL) !=
-        static_cast<ssize_t>(kMessage.size())) {
+    if (::send(fd.get(), line.data(), line.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(line.size())) {
         return HandOver::retry;
     }
     char reply[8];
@@ -165,7 +183,7 @@ struct SingleInstance::Impl {
     Fd lock;      // held while this process owns the slot
     Fd listener;  // empty when later launches cannot reach us
     guint accept_source = 0;
-    std::function<void()> on_second_launch;
+    std::function<void(std::string_view)> on_message;
     std::list<Client> clients;
 
     ~Impl() {
@@ -255,18 +273,21 @@ struct SingleInstance::Impl {
         }
         if (n > 0) {
             client->received.append(buffer, static_cast<std::size_t>(n));
-            if (client->received.size() < kMessage.size() &&
-                kMessage.starts_with(client->received)) {
+            if (client->received.find('\n') == std::string::npos &&
+                client->received.size() <= kMaxMessage) {
                 return G_SOURCE_CONTINUE;
             }
         }
-        const bool launched = client->received == kMessage;
-        if (launched) {
+        const std::string& received = client->received;
+        const bool complete = received.size() <= kMaxMessage + 1 && received.ends_with('\n') &&
+                              well_formed(std::string_view(received).substr(0, received.size() - 1));
+        const std::string message = complete ? received.substr(0, received.size() - 1) : "";
+        if (complete) {
             ::send(fd, kAck.data(), kAck.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         }
         self->forget(client, client->io_source);
-        if (launched && self->on_second_launch) {
-            self->on_second_launch();
+        if (complete && self->on_message) {
+            self->on_message(message);
         }
         return G_SOURCE_REMOVE;
     }
@@ -277,7 +298,8 @@ SingleInstance::SingleInstance(std::unique_ptr<Impl> impl) : impl_(std::move(imp
 SingleInstance::~SingleInstance() = default;
 
 std::unique_ptr<SingleInstance> SingleInstance::acquire(const std::filesystem::path& runtime_dir,
-                                                        std::string_view app_id, Role& role) {
+                                                        std::string_view app_id, Role& role,
+                                                        std::string_view message) {
     role = Role::primary;
     auto impl = std::make_unique<Impl>();
     auto primary = [&] {
@@ -303,7 +325,7 @@ std::unique_ptr<SingleInstance> SingleInstance::acquire(const std::filesystem::p
         if (errno != EWOULDBLOCK && errno != EINTR) {
             return primary();
         }
-        if (hand_over(*address, deadline) == HandOver::done) {
+        if (hand_over(*address, message, deadline) == HandOver::done) {
             role = Role::handed_over;
             return nullptr;
         }
@@ -314,11 +336,11 @@ std::unique_ptr<SingleInstance> SingleInstance::acquire(const std::filesystem::p
     }
 }
 
-void SingleInstance::listen(std::function<void()> on_second_launch) {
+void SingleInstance::listen(std::function<void(std::string_view message)> on_message) {
     if (!impl_->listener || impl_->accept_source != 0) {
         return;
     }
-    impl_->on_second_launch = std::move(on_second_launch);
+    impl_->on_message = std::move(on_message);
     impl_->watch_listener();
 }
 

@@ -18,24 +18,27 @@ enum class Role {
 class SingleInstance {
 public:
     // Takes the per-user slot <runtime_dir>/<app_id>, or tells its holder
-    // about this launch. Returns the slot when `role` is primary and nullptr
+    // about this launch with `message` (a lower-case word, optionally a space
+    // and a number: "activate", "pause 30"). Returns the slot when `role` is primary and nullptr
     // when it is handed_over. Never refuses to start: when the socket
     // machinery does not work (no runtime dir, a foreign or unusable
     // directory, a holder that does not answer) the result is a primary that
     // does not listen. Blocks for at most a few seconds; call it before the
     // event loop runs.
     static std::unique_ptr<SingleInstance> acquire(const std::filesystem::path& runtime_dir,
-                                                   std::string_view app_id, Role& role);
+                                                   std::string_view app_id, Role& role,
+                                                   std::string_view message = "activate");
 
     // Stops listening and removes the socket; the lock is released with it.
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Calls `on_second_launch` on the thread running GLib's default main
-    // context, once for every later launch of the same user. Connections from
-    // other users are closed unread. Call once.
-    void listen(std::function<void()> on_second_launch);
+    // Calls `on_message` with the message of every later launch of the same
+    // user, on the thread running GLib's default main context. Connections
+    // from other users, and anything but one well-formed message line, are
+    // closed unanswered. Call once.
+    void listen(std::function<void(std::string_view message)> on_message);
 
     // Whether later launches can reach this instance.
     bool reachable() const;

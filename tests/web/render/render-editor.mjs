@@ -1,5 +1,6 @@
 // Renders the settings window with the reminder editor open in headless Chromium and writes
-// one PNG per sample (language, theme, reminder, optional step such as the emoji palette).
+// one PNG per sample (language, theme, reminder, optional step such as the emoji palette or
+// removing every fixed time).
 //
 // Usage: node tests/web/render/render-editor.mjs OUT_DIR [SAMPLE...]
 //
@@ -74,6 +75,9 @@ const SAMPLES = {
   "en-black-daily": { settings: settingsFor("en", "black"), index: 1 },
   "en-white-new": { settings: settingsFor("en", "white"), index: -1 },
   "en-strawberry-daily": { settings: settingsFor("en", "strawberry"), index: 1 },
+  // A reminder at fixed times whose times were all removed: the warning under the times.
+  "ko-white-no-times": { settings: settingsFor("ko", "white"), index: 1, step: "no-times" },
+  "en-black-no-times": { settings: settingsFor("en", "black"), index: 1, step: "no-times" },
 };
 
 // Runs before the page's modules, as the native side's injected script does.
@@ -128,6 +132,10 @@ async function renderSample(context, name, sample, outDir) {
     await document.fonts.ready;
   }, sample.index);
   if (sample.step === "emoji") await page.click("#f-emoji");
+  if (sample.step === "no-times") {
+    while (await page.$("#f-times .chip button")) await page.click("#f-times .chip button");
+    await page.evaluate(() => document.querySelector("#f-times").scrollIntoView({ block: "center" }));
+  }
   await page.waitForTimeout(300);
   await page.screenshot({ path: join(outDir, `${name}.png`) });
   await page.close();

@@ -1,12 +1,13 @@
 // Renders the settings window's home view, and optionally its app settings dialog, in
-// headless Chromium and writes one PNG per sample (language, theme, list, dialog).
+// headless Chromium and writes one PNG per sample (language, theme, list, dialog, keyboard
+// focus, a pressed button's outcome).
 //
 // Usage: node tests/web/render/render-home.mjs OUT_DIR [SAMPLE...]
 //
 // The viewport plays the settings window: the page's set-size requests resize it, so the UI
 // size and the remembered height show as they would. The page gets a fake shell object before
 // its modules run; get_settings answers the sample settings, get_schedule the sample's
-// schedule, every other command null. Files are served from web/ through request
+// schedule, a command in the sample's answers that answer, every other command null. Files are served from web/ through request
 // interception.
 // A developer tool for looking at the home view and the dialog, not part of the test suite.
 
@@ -92,6 +93,23 @@ const SAMPLES = {
     dialog: true,
     scrollTo: "#s-hold-busy",
   },
+  // The keyboard's focus ring: on a reminder row, on a switch, on the add row.
+  "ko-white-focus-row": { settings: settingsFor("ko", "white", { homeHeight: 560 }), tabs: 6 },
+  "en-black-focus-switch": { settings: settingsFor("en", "black", { homeHeight: 560 }), tabs: 7 },
+  "en-lemon-focus-add": { settings: settingsFor("en", "lemon", { homeHeight: 560 }), focus: "#add" },
+  // The dialog after a theme export: the native side named the file, or answered true.
+  "ko-white-exported": {
+    settings: settingsFor("ko", "white", { homeHeight: 780 }),
+    dialog: true,
+    press: "#s-export",
+    answers: { export_theme: "/home/me/테마/봄.blinker-theme" },
+  },
+  "en-black-exported": {
+    settings: settingsFor("en", "black", { homeHeight: 780 }),
+    dialog: true,
+    press: "#s-export",
+    answers: { export_theme: true },
+  },
   "en-lemon-colours": {
     settings: settingsFor("en", "lemon", {
       homeBgScrim: 0.2, listColor: "#fff3b0", listOpacity: 0.7, listFontColor: "#5a4a00", titleColor: "#c0392b", homeHeight: 600,
@@ -100,7 +118,7 @@ const SAMPLES = {
 };
 
 // Runs before the page's modules, as the native side's injected script does.
-function shellScript(settings, schedule = "null") {
+function shellScript(settings, schedule = "null", answers = {}) {
   return `(() => {
   const done = () => Promise.resolve();
   const win = {
@@ -111,9 +129,12 @@ function shellScript(settings, schedule = "null") {
     onResized: () => Promise.resolve(() => {}), listen: () => Promise.resolve(() => {}),
   };
   const settings = ${JSON.stringify(settings)};
+  const answers = ${JSON.stringify(answers)};
   window.__BLINKER__ = {
     invoke: (name) =>
-      Promise.resolve(name === "get_settings" ? structuredClone(settings) : name === "get_schedule" ? ${schedule} : null),
+      Promise.resolve(
+        name === "get_settings" ? structuredClone(settings) : name === "get_schedule" ? ${schedule} : answers[name] ?? null,
+      ),
     currentWindow: () => win,
     listen: () => Promise.resolve(() => {}),
     once: () => Promise.resolve(() => {}),
@@ -135,7 +156,7 @@ async function renderSample(context, name, sample, outDir) {
     if (path === "/index.html") {
       const html = readFileSync(join(WEB, "index.html"), "utf8").replace(
         "<head>",
-        `<head>\n<script>${shellScript(sample.settings, sample.schedule)}</script>`,
+        `<head>\n<script>${shellScript(sample.settings, sample.schedule, sample.answers)}</script>`,
       );
       return route.fulfill({ status: 200, contentType: TYPES[".html"], body: html });
     }
@@ -148,9 +169,21 @@ async function renderSample(context, name, sample, outDir) {
   await page.goto(`${ORIGIN}/index.html?view=settings`);
   await page.waitForFunction(() => document.querySelector("#app .group"));
   if (sample.dialog) await page.click("#open-settings");
+  for (let i = 0; i < (sample.tabs ?? 0); i++) await page.keyboard.press("Tab");
+  // Focus by key, so the ring shows as it does for a keyboard user.
+  if (sample.focus) {
+    await page.keyboard.press("Tab");
+    await page.focus(sample.focus);
+  }
   if (sample.scrollTo) await page.evaluate((sel) => document.querySelector(sel).scrollIntoView({ block: "center" }), sample.scrollTo);
   await page.evaluate(() => document.fonts.ready);
+  // Pressed once the fonts are in, as a person would: the dialog's layout is final.
+  if (sample.press) {
+    await page.focus(sample.press);
+    await page.keyboard.press("Enter");
+  }
   await page.waitForTimeout(300);
+
   await page.screenshot({ path: join(outDir, `${name}.png`) });
   const size = page.viewportSize();
   await page.close();

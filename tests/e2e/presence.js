@@ -1,0 +1,195 @@
+// What the presence tests share: a local minute that starts a chosen moment
+// after launch, the app relaunched with its reminders, the toast on show,
+// stand-in desktop services on the session bus (which also tell when the app
+// checked) and a full-screen window of another program.
+
+import { mkdirSync, writeFileSync } from "node:fs";
+import { dirname, resolve } from "node:path";
+
+import { xdotool, xWindowIds, evalPage } from "./desktop.js";
+import { waitFor } from "./session.js";
+
+/** Debian's python3, which has PyGObject. */
+const PYTHON = "/usr/bin/python3";
+const SERVICES = resolve(import.meta.dirname, "desktop_services.py");
+const FULLSCREEN_WINDOW = resolve(import.meta.dirname, "../native/fullscreen_window.py");
+
+/** The scheduler checks on the multiples of this of the wall clock. */
+export const CHECK_MS = 15_000;
+
+const two = (n) => String(n).padStart(2, "0");
+
+/**
+ * A time zone whose local minute starts `leadMs` from now: its TZ, that
+ * minute's start (epoch ms), its "HH:MM", and the scheduler's first check in
+ * it (`dueCheck`), the one that finds a fixed time of that minute due.
+ */
+export function zoneWithMinuteAhead(leadMs) {
+  const startS = Math.ceil((Date.now() + leadMs) / 1000);
+  const offsetS = (60 - (startS % 60)) % 60;
+  const minuteStart = startS * 1000;
+  const local = new Date(minuteStart + offsetS * 1000);
+  return {
+    // POSIX TZ: the offset is west of UTC, so "-" puts local time ahead.
+    tz: `XYZ-00:00:${two(offsetS)}`,
+    minuteStart,
+    dueCheck: Math.ceil(minuteStart / CHECK_MS) * CHECK_MS,
+    hhmm: `${two(local.getUTCHours())}:${two(local.getUTCMinutes())}`,
+  };
+}
+
+/** A reminder at the fixed time `hhmm`, every day, shown with `message`. */
+export function fixedTime(id, hhmm, message, durationSeconds) {
+  return {
+    id,
+    name: id,
+    enabled: true,
+    kind: "daily",
+    times: [hhmm],
+    weekdays: [],
+    message,
+    durationSeconds,
+  };
+}
+
+/**
+ * Writes settings.json and starts the app in the time zone of `zone`;
+ * resolves once its test hook answers.
+ */
+export function launchWith(session, zone, settings) {
+  mkdirSync(dirname(session.settingsFile), { recursive: true });
+  writeFileSync(session.settingsFile, JSON.stringify(settings));
+  session.env.TZ = zone.tz;
+  return session.launchAndWait();
+}
+
+/**
+ * The message of the toast on screen: its window mapped and its page
+ * revealed. Undefined while no toast shows.
+ */
+export async function toastOnShow(session) {
+  if (!(await session.window("notify"))?.visible) return undefined;
+  if ((await xWindowIds(session, "^BLINKER$")).length === 0) return undefined;
+  const text = await evalPage(
+    session,
+    "notify",
+    `if (document.getElementById("app").style.visibility !== "visible") return null;
+     return document.querySelector(".toast-pill span")?.textContent ?? null;`,
+  );
+  return text ?? undefined;
+}
+
+/** Whether a toast window is on screen, by the app's account or the X server's. */
+export async function anyToast(session) {
+  return (
+    Boolean((await session.window("notify"))?.visible) ||
+    (await xWindowIds(session, "^BLINKER$")).length > 0
+  );
+}
+
+/** Moves the pointer, as a hand on the mouse does; the time it moved. */
+export async function moveThePointer(session) {
+  await xdotool(session, "mousemove", "--sync", "600", "400");
+  await xdotool(session, "mousemove", "--sync", "610", "405");
+  return Date.now();
+}
+
+/**
+ * Stand-in desktop services (tests/e2e/desktop_services.py) on the session
+ * bus. org.freedesktop.Notifications is owned from the start and answers
+ * Inhibited at every check the app makes, so its reads tell when the app
+ * checked.
+ */
+export class DesktopServices {
+  static async start(session) {
+    const child = session.spawn("desktop services", PYTHON, [SERVICES], ["pipe", "pipe", "pipe"]);
+    await waitFor(() => {
+      if (!child.running) throw new Error(`the stand-in services ended:\n${child.output}`);
+      return child.output.includes("ready\n");
+    }, "the stand-in services");
+    const services = new DesktopServices(child);
+    await services.send("notifications uninhibited");
+    return services;
+  }
+
+  constructor(child) {
+    this.child = child;
+    this.sent = 0;
+  }
+
+  /** Sends one command; resolves once it has taken effect. */
+  async send(command) {
+    this.child.proc.stdin.write(`${command}\n`);
+    const ack = `ok ${++this.sent}\n`;
+    await waitFor(() => {
+      if (!this.child.running) throw new Error(`the stand-in services ended:\n${this.child.output}`);
+      return this.child.output.includes(ack);
+    }, `the stand-in services to take "${command}"`);
+  }
+
+  /** Times (epoch ms) at which the app asked `member`. */
+  asked(member) {
+    return [...this.child.output.matchAll(/^asked (\w+) (\d+)$/gm)]
+      .filter((m) => m[1] === member)
+      .map((m) => Number(m[2]));
+  }
+
+  /**
+   * Waits until the app has made the scheduler check at `at` (epoch ms, a
+   * multiple of CHECK_MS) or a later one; by then every earlier check has
+   * run to its end. Resolves to the time it read the services.
+   */
+  checkAt(at) {
+    return waitFor(
+      () => this.asked("Inhibited").find((t) => t > at - CHECK_MS / 2),
+      `the app's check at ${new Date(at).toISOString()}`,
+      Math.max(0, at - Date.now()) + 60_000,
+    );
+  }
+}
+
+/**
+ * A GTK window of another program (tests/native/fullscreen_window.py), shown
+ * and holding the focus. `send("fullscreen" | "unfullscreen")` waits until the
+ * window manager has applied it; `close()` ends the program.
+ */
+export class OtherWindow {
+  static async open(session) {
+    const child = session.spawn("full-screen window", PYTHON, [FULLSCREEN_WINDOW], ["pipe", "pipe", "pipe"]);
+    const window = new OtherWindow(session, child);
+    await window.lineCount("shown", 1);
+    window.id = await waitFor(
+      async () => (await xWindowIds(session, "^full-screen stand-in$"))[0],
+      "the window's id",
+    );
+    await waitFor(
+      async () => Number((await xdotool(session, "getactivewindow")).trim()) === window.id,
+      "the window to take the focus",
+    );
+    return window;
+  }
+
+  constructor(session, child) {
+    this.session = session;
+    this.child = child;
+  }
+
+  lineCount(line, count) {
+    return waitFor(() => {
+      if (!this.child.running) throw new Error(`the window's program ended:\n${this.child.output}`);
+      return this.child.output.split("\n").filter((l) => l === line).length >= count;
+    }, `the window to say "${line}"`);
+  }
+
+  async send(command) {
+    const state = command === "fullscreen" ? "fullscreen" : "normal";
+    const before = this.child.output.split("\n").filter((l) => l === state).length;
+    this.child.proc.stdin.write(`${command}\n`);
+    await this.lineCount(state, before + 1);
+  }
+
+  async close() {
+    this.child.proc.stdin.end();
+    await this.child.exited;
+  }
+}

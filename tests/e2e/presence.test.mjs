@@ -1,0 +1,218 @@
+// Reminders and the person at the desk, in the real application: toasts due
+// together show one after another; nothing shows while nobody is there (no
+// input for idleMinutes, by the X server's count or by the desktop's idle
+// monitor, which wins) and the held reminder shows on the return; a
+// full-screen window or do-not-disturb holds toasts until it ends.
+//
+// Each test has a session of its own (the X server's idle time is per
+// session) and launches the app in a time zone whose minute starts a chosen
+// moment ahead, with a fixed-time reminder for that minute. The tests run side
+// by side: most of their time is spent waiting for the scheduler's checks.
+// Stand-in desktop services on the session bus are read at every check, which
+// tells when the app has checked: "nothing showed" is asserted once the check
+// after the due one has been made.
+
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { describe, test } from "node:test";
+import { promisify } from "node:util";
+
+import { clickAt, evalPage, xWindowIds } from "./desktop.js";
+import {
+  anyToast,
+  CHECK_MS,
+  DesktopServices,
+  fixedTime,
+  launchWith,
+  moveThePointer,
+  OtherWindow,
+  toastOnShow,
+  zoneWithMinuteAhead,
+} from "./presence.js";
+import { startSession, waitFor } from "./session.js";
+
+const run = promisify(execFile);
+const MARK = "_BLINKER_TEST_MARK";
+
+/** A toast held until a release shows within a check or two of it; this deadline only ends a hang. */
+const SHOWS_WITHIN_MS = 60_000;
+
+/** Runs `body` in a session of its own, with the stand-in services; closes it after. */
+async function inSession(body) {
+  const session = await startSession();
+  // The web view of a toast that left is kept long after, instead of a minute.
+  session.env.BLINKER_RELEASE_SECONDS = "600";
+  try {
+    await body(session, await DesktopServices.start(session));
+  } finally {
+    await session.close();
+  }
+}
+
+/**
+ * Whether no toast has shown since the launch: the toast window is made for
+ * the first toast and kept, hidden, once it leaves (for ten minutes, see
+ * inSession), so its absence rules out a toast that came and went between
+ * two looks.
+ */
+const noToastYet = async (session) => (await session.window("notify")) === undefined;
+
+const leaves = (session) => waitFor(async () => !(await anyToast(session)), "the toast to leave");
+
+/** What makes the person busy: `begin` starts it and answers how it ends. */
+const FULL_SCREEN_UNTIL_LEFT = {
+  what: "a full-screen window, until it leaves full screen",
+  async begin(session) {
+    const window = await OtherWindow.open(session);
+    await window.send("fullscreen");
+    return () => window.send("unfullscreen");
+  },
+};
+const FULL_SCREEN_UNTIL_CLOSED = {
+  what: "a full-screen window, until it closes",
+  async begin(session) {
+    const window = await OtherWindow.open(session);
+    await window.send("fullscreen");
+    return () => window.close();
+  },
+};
+const DO_NOT_DISTURB = {
+  what: "do-not-disturb (the notification server inhibited), until it ends",
+  async begin(_session, services) {
+    await services.send("notifications inhibited");
+    return () => services.send("notifications uninhibited");
+  },
+};
+
+const BEFORE_LAUNCH = "before the launch";
+const JUST_BEFORE_DUE = "between the check before the due one and it";
+
+describe("reminders and presence", { concurrency: 4 }, () => {
+  test("toasts due in the same minute show one after another, each once", () =>
+    inSession(async (session, services) => {
+      const zone = zoneWithMinuteAhead(5_000);
+      const reminders = [
+        fixedTime("first", zone.hhmm, "first: until clicked", 0),
+        fixedTime("second", zone.hhmm, "second: two seconds", 2),
+        fixedTime("third", zone.hhmm, "third: two seconds", 2),
+      ];
+      // Away and busy cannot hold anything here.
+      await launchWith(session, zone, { idlePause: false, holdWhenBusy: false, reminders });
+
+      assert.equal(
+        await waitFor(() => toastOnShow(session), "the first toast", zone.dueCheck - Date.now() + SHOWS_WITHIN_MS),
+        reminders[0].message,
+      );
+      // From here on: the window's maps and unmaps as the X server reports
+      // them, and every toast the page is handed.
+      const [id] = await xWindowIds(session, "^BLINKER$");
+      const xev = session.spawn("xev", "xev", ["-id", String(id), "-event", "structure", "-event", "property"]);
+      // xev listens once it reports a property set on the window after it started.
+      await waitFor(async () => {
+        await run("xprop", ["-id", String(id), "-f", MARK, "8s", "-set", MARK, "1"], { env: session.env });
+        return xev.output.includes(MARK);
+      }, "xev to watch the toast window");
+      await evalPage(
+        session,
+        "notify",
+        `window.__handed = [];
+         window.__BLINKER__.listen("notify-payload", (event) => {
+           const p = typeof event.payload === "string" ? JSON.parse(event.payload) : event.payload;
+           window.__handed.push(typeof p === "string" ? JSON.parse(p).message : p.message);
+         });
+         return true;`,
+      );
+      const mapping = () =>
+        [...xev.output.matchAll(/^(Map|Unmap)Notify event, serial \d+, synthetic NO/gm)].map((m) => m[1]);
+      const handed = () => evalPage(session, "notify", "return window.__handed;");
+
+      // The others wait while the first stays on show, a check later too.
+      await services.checkAt(zone.dueCheck + CHECK_MS);
+      assert.equal(await toastOnShow(session), reminders[0].message);
+      assert.deepEqual([mapping(), await handed()], [[], []]);
+
+      const win = await session.xWindow("BLINKER");
+      await clickAt(session, win.x + win.width / 2, win.y + win.height * 0.8);
+      // The second shows once the first has left, the third once the second has.
+      await waitFor(async () => mapping().length >= 5 && !(await anyToast(session)), "three toasts to have left");
+      // A check later nothing more has come.
+      await services.checkAt(Math.ceil(Date.now() / CHECK_MS) * CHECK_MS);
+      assert.deepEqual(mapping(), ["Unmap", "Map", "Unmap", "Map", "Unmap"]);
+      assert.deepEqual(await handed(), [reminders[1].message, reminders[2].message]);
+      assert.equal(await anyToast(session), false);
+    }));
+
+  const busy = [
+    { hold: FULL_SCREEN_UNTIL_LEFT, from: BEFORE_LAUNCH },
+    { hold: FULL_SCREEN_UNTIL_CLOSED, from: BEFORE_LAUNCH },
+    { hold: DO_NOT_DISTURB, from: BEFORE_LAUNCH },
+    { hold: FULL_SCREEN_UNTIL_LEFT, from: JUST_BEFORE_DUE },
+    { hold: DO_NOT_DISTURB, from: JUST_BEFORE_DUE },
+  ];
+  for (const { hold, from } of busy) {
+    test(`${hold.what}, from ${from}, holds the due toast, which shows when it ends`, () =>
+      inSession(async (session, services) => {
+        let end = from === BEFORE_LAUNCH ? await hold.begin(session, services) : undefined;
+        const zone = zoneWithMinuteAhead(25_000);
+        const message = `held by ${hold.what}`;
+        await launchWith(session, zone, { idlePause: false, reminders: [fixedTime("held", zone.hhmm, message, 2)] });
+        const earlier = await services.checkAt(zone.dueCheck - CHECK_MS);
+        assert.ok(earlier < zone.dueCheck - CHECK_MS / 2, "the app started too late for a check before the due one");
+        if (!end) {
+          end = await hold.begin(session, services);
+          assert.ok(Date.now() < zone.dueCheck, "busy only after the due check: too late to tell");
+        }
+
+        await services.checkAt(zone.dueCheck + CHECK_MS);
+        assert.ok(await noToastYet(session), "a toast showed while busy");
+
+        await end();
+        assert.equal(await waitFor(() => toastOnShow(session), "the held toast", SHOWS_WITHIN_MS), message);
+        await leaves(session);
+      }));
+  }
+
+  test("no input for idleMinutes holds a fixed time; the first input brings it", () =>
+    inSession(async (session, services) => {
+      // No input since the session started: the due check comes more than a minute later.
+      const zone = zoneWithMinuteAhead(75_000);
+      const message = "held while nobody was there";
+      await launchWith(session, zone, {
+        idlePause: true,
+        idleMinutes: 1,
+        reminders: [fixedTime("away", zone.hhmm, message, 2)],
+      });
+      await services.checkAt(zone.dueCheck + CHECK_MS);
+      assert.ok(await noToastYet(session), "a toast showed while nobody was there");
+
+      await moveThePointer(session);
+      assert.equal(await waitFor(() => toastOnShow(session), "the held toast", SHOWS_WITHIN_MS), message);
+      await leaves(session);
+    }));
+
+  test("the desktop's idle monitor wins over the X server's idle time", () =>
+    inSession(async (session, services) => {
+      await services.send("idle-monitor 600000");
+      const zone = zoneWithMinuteAhead(10_000);
+      const message = "away by the idle monitor";
+      await launchWith(session, zone, {
+        idlePause: true,
+        idleMinutes: 1,
+        reminders: [fixedTime("monitor", zone.hhmm, message, 2)],
+      });
+      // The pointer moves around the due check: the X server's idle time stays small.
+      await moveThePointer(session);
+      await services.checkAt(zone.dueCheck);
+      const lastInput = await moveThePointer(session);
+      const checked = await services.checkAt(zone.dueCheck + CHECK_MS);
+      assert.ok(checked - lastInput < 60_000, "the X server's idle time reached a minute");
+      assert.ok(services.asked("GetIdletime").some((t) => t >= zone.dueCheck), "the idle monitor was not asked");
+      assert.ok(await noToastYet(session), "a toast showed while the idle monitor said nobody was there");
+
+      // Without the idle monitor the X server's count decides: the person is back.
+      await services.send("drop idle-monitor");
+      await moveThePointer(session);
+      assert.equal(await waitFor(() => toastOnShow(session), "the held toast", SHOWS_WITHIN_MS), message);
+      await leaves(session);
+    }));
+});
