@@ -40,6 +40,9 @@ public:
     void set_always_on_top(bool on_top) override {
         shell_.send_op(*this, {{"op", "set_always_on_top"}, {"on_top", on_top}});
     }
+    void set_title(const std::string& title) override {
+        shell_.send_op(*this, {{"op", "set_title"}, {"title", title}});
+    }
 
 private:
     void op(const char* name) { shell_.send_op(*this, {{"op", name}}); }

@@ -45,12 +45,13 @@ public:
     std::unique_ptr<Tray> create_tray(TrayOptions options) override {
         return local_.create_tray(std::move(options));
     }
-    void open_file(std::optional<FileFilter> filter, PathCallback done) override {
-        local_.open_file(std::move(filter), std::move(done));
-    }
-    void save_file(std::optional<FileFilter> filter, const std::string& proposed_name,
+    void open_file(const std::string& title, std::optional<FileFilter> filter,
                    PathCallback done) override {
-        local_.save_file(std::move(filter), proposed_name, std::move(done));
+        local_.open_file(title, std::move(filter), std::move(done));
+    }
+    void save_file(const std::string& title, std::optional<FileFilter> filter,
+                   const std::string& proposed_name, PathCallback done) override {
+        local_.save_file(title, std::move(filter), proposed_name, std::move(done));
     }
     void message(const std::string& text) override { local_.message(text); }
     void ask_yes_no(const std::string& text, std::function<void(bool)> done) override {

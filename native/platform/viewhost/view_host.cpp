@@ -108,6 +108,8 @@ void ViewHost::operate(Window& target, const json& message) {
         target.set_size(number_member(message, "x"), number_member(message, "y"));
     } else if (op == "set_position") {
         target.set_position(number_member(message, "x"), number_member(message, "y"));
+    } else if (op == "set_title") {
+        target.set_title(text_member(message, "title"));
     } else if (op == "set_always_on_top") {
         target.set_always_on_top(message.value("on_top", json()).is_boolean() &&
                                  message["on_top"].get<bool>());
