@@ -1,11 +1,11 @@
 // The native reading of page messages and the scripts written into pages.
-#include "platform/gtk/bridge.h"
+#include "platform/bridge/bridge.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using namespace platform::gtk;
+using namespace platform;
 using bridge::Action;
 
 TEST(Bridge, CommandCallsAndEventsCarryTheirJsonText) {

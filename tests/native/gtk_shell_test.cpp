@@ -64,9 +64,9 @@ GtkMessageDialog* find_message_dialog(const std::string& text) {
 
 class GtkShellTest : public ::testing::Test {
 protected:
-    explicit GtkShellTest(std::chrono::seconds release_after = std::chrono::seconds(60))
+    GtkShellTest()
         : shell_({shell_test_pages(), "", "com.example.shelltest", "Shell test",
-                  BLINKER_WEB_MODULE, release_after}) {
+                  BLINKER_WEB_MODULE, [this] { ++windows_changes_; }}) {
         shell_.set_command_handler([this](const std::string& name, const std::string& args,
                                           std::shared_ptr<platform::Reply> reply) {
             if (name == "ready") {
@@ -121,6 +121,7 @@ protected:
         return outcome.value_or("");
     }
 
+    int windows_changes_ = 0;
     GtkShell shell_;
     std::set<std::string> ready_;
 };
@@ -523,43 +524,28 @@ TEST_F(GtkShellTest, OnlyOneWindowPerLabel) {
     EXPECT_EQ(shell_.find_window("notify"), nullptr);
 }
 
-// Runs the main loop for `seconds`.
-void spin(guint seconds) {
-    bool over = false;
-    g_timeout_add_seconds(seconds, [](gpointer flag) {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-    }, &over);
-    while (!over) {
-        g_main_context_iteration(nullptr, TRUE);
-    }
-}
+// The view host releases its process on these reports.
+TEST_F(GtkShellTest, EveryWindowChangeIsReportedAndInUseFollowsShownAndStagedWindows) {
+    EXPECT_FALSE(shell_.in_use());
+    GtkShellWindow& settings = open(options("settings"));
+    EXPECT_TRUE(shell_.in_use());
+    int before = windows_changes_;
+    settings.hide();
+    EXPECT_GT(windows_changes_, before);
+    EXPECT_FALSE(shell_.in_use());
 
-class GtkShellReleaseTest : public GtkShellTest {
-protected:
-    GtkShellReleaseTest() : GtkShellTest(std::chrono::seconds(1)) {}
-};
+    WindowOptions staged = options("notify");
+    staged.visible = false;
+    before = windows_changes_;
+    GtkShellWindow& notify = open(staged);
+    EXPECT_GT(windows_changes_, before);
+    EXPECT_TRUE(shell_.in_use()) << "a window staged to be shown is in use";
 
-TEST_F(GtkShellReleaseTest, AVisibleWindowKeepsTheWebProcessesAndHiddenOnesStay) {
-    open(options("settings"));
-    open(options("notify")).hide();
-    spin(3);
-    EXPECT_NE(shell_.find_window("notify"), nullptr);
-    EXPECT_FALSE(web_processes().empty());
-}
-
-TEST_F(GtkShellReleaseTest, WithNoWindowVisibleTheWebProcessesGoAndTheNextWindowBringsThemBack) {
-    open(options("settings")).close();
-    open(options("notify")).hide();
-    EXPECT_TRUE(run_until([&] { return shell_.windows().empty(); }));
-    EXPECT_TRUE(run_until([&] { return web_processes("WebKit").empty(); }))
-        << "web or network processes outlived their engine";
-
-    WindowOptions next = options("notify");
-    next.init_script = R"(window.__PAYLOAD__ = {"name":"stretch"};)";
-    GtkShellWindow& again = open(next);
-    EXPECT_EQ(eval(again, "return window.__PAYLOAD__;"), json::parse(R"({"name":"stretch"})"));
-    EXPECT_FALSE(web_processes().empty());
+    before = windows_changes_;
+    notify.close();
+    EXPECT_GT(windows_changes_, before);
+    EXPECT_FALSE(shell_.in_use());
+    EXPECT_EQ(shell_.find_window("notify"), nullptr);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ describe("the Debian package", { timeout: 45 * 60_000 }, () => {
     if (tree) rmSync(tree, { recursive: true, force: true });
   });
 
-  test("holds the program, its web-view module, its menu entry, icons, metainfo, manual page and licences", async () => {
+  test("holds the program, its view host and web-view module, its menu entry, icons, metainfo, manual page and licences", async () => {
     const { stdout } = await sh("dpkg-deb", ["-c", deb]);
     const files = stdout
       .split("\n")
@@ -83,6 +83,7 @@ describe("the Debian package", { timeout: 45 * 60_000 }, () => {
     const hicolor = "usr/share/icons/hicolor";
     assert.deepEqual(files, [
       "usr/bin/velno-blinker",
+      `usr/lib/${MULTIARCH}/${PACKAGE}/${PACKAGE}-view-host`,
       `usr/lib/${MULTIARCH}/${PACKAGE}/${PACKAGE}-webview.so`,
       `usr/share/applications/${APP_ID}.desktop`,
       ...FONT_LICENSES.map((font) => `${DOC}/${font}-OFL.txt`),

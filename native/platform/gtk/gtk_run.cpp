@@ -8,8 +8,10 @@
 
 #include "core/identity.h"
 #include "platform/assets/assets.h"
+#include "platform/gtk/app_icon.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/webview.h"
+#include "platform/viewhost/remote_shell.h"
 #include "platform/linux/autostart.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/xdg_dirs.h"
@@ -18,28 +20,6 @@
 #endif
 
 namespace platform {
-namespace {
-
-constexpr const char* kIconPath = "/128x128.png";
-
-// The application icon as PNG bytes; empty when the packed icons lack it.
-std::string icon_png() {
-    const assets::Table& icons = assets::icons();
-    const assets::Entry* icon = icons.valid() ? icons.find(kIconPath) : nullptr;
-    return icon ? icons.read(*icon).value_or("") : "";
-}
-
-void set_default_icon(const std::string& png) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(),
-                                nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr)) {
-        gtk_window_set_default_icon(gdk_pixbuf_loader_get_pixbuf(loader));
-    }
-    g_object_unref(loader);
-}
-
-}  // namespace
 
 int run(const AppHooks& hooks) {
     Role role = Role::primary;
@@ -66,26 +46,27 @@ int run(const AppHooks& hooks) {
     }
     g_set_prgname(identity::kPackageName);
     g_set_application_name(identity::kProductName);
-    std::string icon = icon_png();
-    if (!icon.empty()) {
-        set_default_icon(icon);
-    }
+    std::string icon = gtk::app_icon_png();
+    gtk::set_default_window_icon(icon);
 
-    gtk::ShellConfig config{assets::embedded(), std::move(icon), identity::kAppId,
-                            identity::kProductName,
-                            gtk::find_web_module(xdg::running_executable().value_or(""))};
+    const std::filesystem::path executable = xdg::running_executable().value_or("");
+    // This process's own GTK shell serves the tray, dialogs and the main
+    // loop; it never opens a window, so it never loads the web engine.
+    gtk::GtkShell local(
+        {assets::embedded(), std::move(icon), identity::kAppId, identity::kProductName, {}});
+    viewhost::RemoteShell::Config remote{gtk::find_view_host(executable)};
 #ifdef BLINKER_TEST_HOOKS
     // The end-to-end tests see a release without waiting a minute for it.
     if (const char* seconds = std::getenv("BLINKER_RELEASE_SECONDS")) {
-        config.release_after = std::chrono::seconds(std::atoi(seconds));
+        remote.release_after = std::chrono::seconds(std::atoi(seconds));
     }
 #endif
-    gtk::GtkShell shell(std::move(config));
+    viewhost::RemoteShell shell(local, std::move(remote));
 #ifdef BLINKER_TEST_HOOKS
     gtk::TestHook test_hook(shell);
 #endif
     bool set_up = false;
-    const int status = shell.run([&] {
+    const int status = local.run([&] {
         if (hooks.setup && !hooks.setup(shell)) {
             std::fprintf(stderr, "%s: start-up failed\n", identity::kProductName);
             return false;

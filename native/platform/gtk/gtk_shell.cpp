@@ -1,12 +1,11 @@
 #include "platform/gtk/gtk_shell.h"
 
 #include <gtk/gtk.h>
-#include <malloc.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 
-#include "platform/gtk/bridge.h"
+#include "platform/bridge/bridge.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/tray.h"
@@ -21,9 +20,6 @@ GtkShell::GtkShell(ShellConfig config) : config_(std::move(config)) {}
 GtkShell::~GtkShell() {
     if (reap_source_ != 0) {
         g_source_remove(reap_source_);
-    }
-    if (release_source_ != 0) {
-        g_source_remove(release_source_);
     }
     {
         std::lock_guard lock(posts_->mutex);
@@ -223,32 +219,13 @@ void GtkShell::close_window(GtkShellWindow& window) {
 }
 
 void GtkShell::window_visibility_changed() {
-    const bool in_use = std::any_of(windows_.begin(), windows_.end(),
-                                    [](const auto& w) { return w->mapped(); });
-    if (in_use || !engine_) {
-        if (release_source_ != 0) {
-            g_source_remove(release_source_);
-            release_source_ = 0;
-        }
-        return;
-    }
-    if (release_source_ == 0) {
-        release_source_ = g_timeout_add_seconds(
-            static_cast<guint>(std::max<std::chrono::seconds::rep>(config_.release_after.count(), 0)),
-            release_web_views, this);
+    if (config_.windows_changed) {
+        config_.windows_changed();
     }
 }
 
-gboolean GtkShell::release_web_views(gpointer data) {
-    auto* self = static_cast<GtkShell*>(data);
-    self->release_source_ = 0;
-    // A timer runs outside every view's signal handlers: the views can go now.
-    self->windows_.clear();
-    self->closed_.clear();
-    self->engine_.reset();
-    // Hands the freed heap back to the system, not only to the allocator.
-    malloc_trim(0);
-    return G_SOURCE_REMOVE;
+bool GtkShell::in_use() const {
+    return std::any_of(windows_.begin(), windows_.end(), [](const auto& w) { return w->mapped(); });
 }
 
 gboolean GtkShell::reap_closed(gpointer data) {

@@ -4,8 +4,8 @@
 
 #include <glib.h>
 
-#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,9 +26,8 @@ struct ShellConfig {
     std::string app_id;           // names the autostart entry
     std::string app_name;
     std::filesystem::path web_module;  // the web-view layer, loaded with the first window
-    // Once no window has been visible this long, the hidden windows close and
-    // the web engine with its processes goes; the next window brings them back.
-    std::chrono::seconds release_after{60};
+    // A window was created, shown, hidden or closed; main thread.
+    std::function<void()> windows_changed = {};
 };
 
 class GtkShell final : public Shell {
@@ -71,6 +70,8 @@ public:
     void close_window(GtkShellWindow& window);
     // A window was shown or hidden.
     void window_visibility_changed();
+    // Whether a window is shown or staged to be shown.
+    bool in_use() const;
 
     // Open windows, oldest first.
     std::vector<GtkShellWindow*> windows() const;
@@ -82,14 +83,12 @@ private:
     };
 
     static gboolean reap_closed(gpointer data);
-    static gboolean release_web_views(gpointer data);
 
     ShellConfig config_;
     std::unique_ptr<WebEngine> engine_;
     std::vector<std::unique_ptr<GtkShellWindow>> windows_;
     std::vector<std::unique_ptr<GtkShellWindow>> closed_;
     guint reap_source_ = 0;
-    guint release_source_ = 0;
     CommandHandler command_handler_;
     x11::DesktopPresence presence_;
     std::function<bool()> exit_filter_;

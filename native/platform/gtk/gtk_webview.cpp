@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/gtk/app_urls.h"
-#include "platform/gtk/bridge.h"
+#include "platform/bridge/bridge.h"
 #include "platform/gtk/webview.h"
 
 namespace platform::gtk {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/gtk/bridge.h"
+#include "platform/bridge/bridge.h"
 #include "platform/gtk/webview.h"
 #include "platform/shell.h"
 

@@ -1,11 +1,6 @@
 #include "platform/gtk/test_hook.h"
 
-#include <nlohmann/json.hpp>
-
 #include <string>
-
-#include "platform/gtk/gtk_shell.h"
-#include "platform/gtk/gtk_window.h"
 
 namespace platform::gtk {
 namespace {
@@ -30,35 +25,13 @@ constexpr const char* kIntrospection = R"(<node>
   </interface>
 </node>)";
 
-std::string list_windows(const GtkShell& shell) {
-    nlohmann::json list = nlohmann::json::array();
-    for (GtkShellWindow* window : shell.windows()) {
-        const WindowState s = window->state();
-        list.push_back({{"label", s.label},
-                        {"title", s.title},
-                        {"visible", s.visible},
-                        {"focused", s.focused},
-                        {"above", s.above},
-                        {"minimized", s.minimized},
-                        {"x", s.x},
-                        {"y", s.y},
-                        {"width", s.width},
-                        {"height", s.height}});
-    }
-    return list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-GtkShellWindow* find(GtkShell& shell, const char* label) {
-    return static_cast<GtkShellWindow*>(shell.find_window(label));
-}
-
 void return_string(GDBusMethodInvocation* invocation, const std::string& text) {
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", text.c_str()));
 }
 
 }  // namespace
 
-TestHook::TestHook(GtkShell& shell) : shell_(shell) {
+TestHook::TestHook(viewhost::ViewProbe& probe) : probe_(probe) {
     owner_id_ = g_bus_own_name(G_BUS_TYPE_SESSION, kBusName, G_BUS_NAME_OWNER_FLAGS_NONE,
                                on_bus_acquired, nullptr, nullptr, this, nullptr);
 }
@@ -87,32 +60,33 @@ void TestHook::on_method_call(GDBusConnection*, const gchar*, const gchar*, cons
                               const gchar* method, GVariant* parameters,
                               GDBusMethodInvocation* invocation, gpointer data) {
     auto* self = static_cast<TestHook*>(data);
+    // The invocation is answered once, whenever the windows answer.
+    viewhost::ProbeDone answer = [invocation](viewhost::ProbeAnswer a) {
+        switch (a.error) {
+            case viewhost::ProbeError::none:
+                return_string(invocation, a.text);
+                break;
+            case viewhost::ProbeError::no_window:
+                g_dbus_method_invocation_return_dbus_error(
+                    invocation, "com.velno_blinker.Test.Error.NoWindow", a.text.c_str());
+                break;
+            case viewhost::ProbeError::script:
+                g_dbus_method_invocation_return_dbus_error(
+                    invocation, "com.velno_blinker.Test.Error.Script", a.text.c_str());
+                break;
+        }
+    };
     if (g_strcmp0(method, "ListWindows") == 0) {
-        return_string(invocation, list_windows(self->shell_));
+        self->probe_.list_windows(std::move(answer));
         return;
     }
     const gchar* label = nullptr;
     const gchar* text = nullptr;
     g_variant_get(parameters, "(&s&s)", &label, &text);
-    GtkShellWindow* window = find(self->shell_, label);
-    if (window == nullptr) {
-        g_dbus_method_invocation_return_dbus_error(
-            invocation, "com.velno_blinker.Test.Error.NoWindow", label);
-        return;
-    }
     if (g_strcmp0(method, "Eval") == 0) {
-        window->view().call_async_function(
-            text, [invocation](std::optional<std::string> json, std::string error) {
-                if (json) {
-                    return_string(invocation, *json);
-                } else {
-                    g_dbus_method_invocation_return_dbus_error(
-                        invocation, "com.velno_blinker.Test.Error.Script", error.c_str());
-                }
-            });
+        self->probe_.eval(label, text, std::move(answer));
     } else {
-        window->view().try_navigation(
-            text, [invocation](std::string outcome) { return_string(invocation, outcome); });
+        self->probe_.navigate(label, text, std::move(answer));
     }
 }
 

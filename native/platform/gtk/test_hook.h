@@ -19,13 +19,13 @@
 
 #include <gio/gio.h>
 
-namespace platform::gtk {
+#include "platform/viewhost/view_probe.h"
 
-class GtkShell;
+namespace platform::gtk {
 
 class TestHook {
 public:
-    explicit TestHook(GtkShell& shell);
+    explicit TestHook(viewhost::ViewProbe& probe);
     ~TestHook();
     TestHook(const TestHook&) = delete;
     TestHook& operator=(const TestHook&) = delete;
@@ -36,7 +36,7 @@ private:
                                const gchar* method, GVariant* parameters,
                                GDBusMethodInvocation* invocation, gpointer data);
 
-    GtkShell& shell_;
+    viewhost::ViewProbe& probe_;
     guint owner_id_ = 0;
     guint registration_id_ = 0;
     GDBusConnection* connection_ = nullptr;

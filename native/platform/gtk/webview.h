@@ -77,4 +77,8 @@ std::unique_ptr<WebEngine> create_web_engine(const std::filesystem::path& module
 // then the build tree's (the module next to the executable).
 std::filesystem::path find_web_module(const std::filesystem::path& executable);
 
+// Where the view host program lies beside `executable`, found the same way.
+// In the installed layout the host sits beside the module, and finds it there.
+std::filesystem::path find_view_host(const std::filesystem::path& executable);
+
 }  // namespace platform::gtk

@@ -11,6 +11,21 @@ namespace {
 // build from the install layout.
 constexpr const char* kInstalledModuleDir = BLINKER_WEB_MODULE_RELATIVE_DIR;
 constexpr const char* kModuleName = BLINKER_WEB_MODULE_NAME;
+constexpr const char* kViewHostName = BLINKER_VIEW_HOST_NAME;
+
+// Where the program's private file `name` lies beside `executable`: the
+// installed layout first, then the build tree's (next to the executable).
+std::filesystem::path find_private_file(const std::filesystem::path& executable,
+                                        const char* name) {
+    const std::filesystem::path folder = executable.parent_path();
+    const std::filesystem::path installed =
+        (folder / kInstalledModuleDir / name).lexically_normal();
+    std::error_code error;
+    if (std::filesystem::is_regular_file(installed, error)) {
+        return installed;
+    }
+    return folder / name;
+}
 
 CreateWebEngine load_entry_point(const std::filesystem::path& module) {
     // Loaded once and kept: the handle is never closed.
@@ -43,14 +58,11 @@ std::unique_ptr<WebEngine> create_web_engine(const std::filesystem::path& module
 }
 
 std::filesystem::path find_web_module(const std::filesystem::path& executable) {
-    const std::filesystem::path folder = executable.parent_path();
-    const std::filesystem::path installed =
-        (folder / kInstalledModuleDir / kModuleName).lexically_normal();
-    std::error_code error;
-    if (std::filesystem::is_regular_file(installed, error)) {
-        return installed;
-    }
-    return folder / kModuleName;
+    return find_private_file(executable, kModuleName);
+}
+
+std::filesystem::path find_view_host(const std::filesystem::path& executable) {
+    return find_private_file(executable, kViewHostName);
 }
 
 }  // namespace platform::gtk

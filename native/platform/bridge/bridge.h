@@ -1,6 +1,7 @@
-// The native half of the page bridge. Pages post JSON text through one
-// message handler (see page/shell_object.js); this reads those messages and
-// writes the scripts that set the shell object up and deliver events.
+// The native half of the page bridge, shared by every backend: pages post
+// JSON text through one message handler (see page/shell_object.js); this
+// reads those messages and writes the scripts that set the shell object up
+// and deliver events. A backend supplies only the windows and web views.
 #pragma once
 
 #include <optional>
@@ -8,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-namespace platform::gtk::bridge {
+namespace platform::bridge {
 
 // Name of the message handler the page posts to.
 inline constexpr const char* kHandlerName = "blinker";
@@ -60,4 +61,4 @@ std::string start_script(std::string_view label, std::string_view init_script);
 // `json_payload` is not JSON text, so nothing else can reach the page's code.
 std::optional<std::string> dispatch_script(std::string_view event, std::string_view json_payload);
 
-}  // namespace platform::gtk::bridge
+}  // namespace platform::bridge

@@ -1,4 +1,4 @@
-#include "platform/gtk/bridge.h"
+#include "platform/bridge/bridge.h"
 
 #include <nlohmann/json.hpp>
 
@@ -7,11 +7,10 @@
 
 #include "platform/assets/assets.h"
 
-namespace platform::gtk {
-const assets::Table& page_scripts();
-}
+namespace platform::bridge {
 
-namespace platform::gtk::bridge {
+const assets::Table& page_scripts();
+
 namespace {
 
 using nlohmann::json;
@@ -132,4 +131,4 @@ std::optional<std::string> dispatch_script(std::string_view event, std::string_v
            json(std::string(event)).dump(-1, ' ', false, json::error_handler_t::replace) + ", " + std::string(json_payload) + ");";
 }
 
-}  // namespace platform::gtk::bridge
+}  // namespace platform::bridge

@@ -1,0 +1,79 @@
+// The view host: a process of its own for the windows and their web views, so
+// the web engine's libraries never load into the tray process. The tray
+// process starts it with its end of a socket as fd 3 and ends it by closing
+// that socket; it also dies with the tray process (parent-death signal).
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "core/identity.h"
+#include "platform/assets/assets.h"
+#include "platform/gtk/app_icon.h"
+#include "platform/gtk/gtk_shell.h"
+#include "platform/gtk/webview.h"
+#include "platform/linux/autostart.h"
+#include "platform/viewhost/channel.h"
+#include "platform/viewhost/host_process.h"
+#include "platform/viewhost/view_host.h"
+#ifdef BLINKER_TEST_HOOKS
+#include "platform/gtk/gtk_view_probe.h"
+#endif
+
+using namespace platform;
+
+int main() {
+    struct stat socket_info;
+    if (fstat(viewhost::kHostSocketFd, &socket_info) != 0 || !S_ISSOCK(socket_info.st_mode)) {
+        std::fprintf(stderr, "%s's view host runs only when %s starts it\n",
+                     identity::kProductName, identity::kPackageName);
+        return 2;
+    }
+    gdk_set_allowed_backends("x11,*");
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fprintf(stderr, "%s: cannot open the display\n", identity::kProductName);
+        return 1;
+    }
+    // Named as the tray process is: the windows are the application's.
+    g_set_prgname(identity::kPackageName);
+    g_set_application_name(identity::kProductName);
+    std::string icon = gtk::app_icon_png();
+    gtk::set_default_window_icon(icon);
+
+    std::optional<viewhost::ViewHost> host;
+    gtk::ShellConfig config{assets::embedded(), std::move(icon), identity::kAppId,
+                            identity::kProductName,
+                            gtk::find_web_module(xdg::running_executable().value_or(""))};
+    config.windows_changed = [&host] {
+        if (host) {
+            host->windows_changed();
+        }
+    };
+    gtk::GtkShell shell(std::move(config));
+    bool connected = true;
+    viewhost::Channel channel(
+        viewhost::kHostSocketFd, [&host](const nlohmann::json& message) { host->handle(message); },
+        [&](const std::string& reason) {
+            if (!reason.empty()) {
+                std::fprintf(stderr, "view host: the tray process sent %s\n", reason.c_str());
+            }
+            connected = false;
+            shell.request_exit(0);
+        });
+    // The last window's close asks to exit; the host stays while connected.
+    shell.set_exit_filter([&connected] { return !connected; });
+#ifdef BLINKER_TEST_HOOKS
+    gtk::GtkViewProbe probe(shell);
+    gtk::GtkViewProbe* probe_pointer = &probe;
+#else
+    viewhost::ViewProbe* probe_pointer = nullptr;
+#endif
+    host.emplace(
+        shell, [&channel](const nlohmann::json& message) { channel.send(message); },
+        [&shell] { return shell.in_use(); }, probe_pointer);
+    const int status = shell.run([] { return true; });
+    // Calls still waiting are settled while their views exist.
+    host.reset();
+    return status;
+}

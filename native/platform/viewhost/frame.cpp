@@ -1,0 +1,60 @@
+#include "platform/viewhost/frame.h"
+
+#include <nlohmann/json.hpp>
+
+namespace platform::viewhost {
+
+std::string encode_frame(std::string_view json) {
+    const auto size = static_cast<std::uint32_t>(json.size());
+    std::string frame;
+    frame.reserve(4 + json.size());
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        frame.push_back(static_cast<char>((size >> shift) & 0xff));
+    }
+    frame.append(json);
+    return frame;
+}
+
+void FrameReader::feed(std::string_view bytes) {
+    if (error_.empty()) {
+        buffer_.append(bytes);
+    }
+}
+
+std::optional<std::string> FrameReader::next() {
+    if (!error_.empty() || buffer_.size() - start_ < 4) {
+        return std::nullopt;
+    }
+    std::uint32_t size = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        size = (size << 8) | static_cast<unsigned char>(buffer_[start_ + i]);
+    }
+    if (size > kMaxFrame) {
+        error_ = "oversized frame (" + std::to_string(size) + " bytes)";
+        return std::nullopt;
+    }
+    if (buffer_.size() - start_ - 4 < size) {
+        return std::nullopt;
+    }
+    std::string text = buffer_.substr(start_ + 4, size);
+    start_ += 4 + size;
+    // Drops consumed bytes once they outweigh what is left.
+    if (start_ * 2 > buffer_.size()) {
+        buffer_.erase(0, start_);
+        start_ = 0;
+    }
+    if (!nlohmann::json::accept(text) || text.find_first_not_of(" \t\r\n") == std::string::npos ||
+        text[text.find_first_not_of(" \t\r\n")] != '{') {
+        error_ = "a frame that is not a JSON object";
+        return std::nullopt;
+    }
+    return text;
+}
+
+void FrameReader::finish() {
+    if (error_.empty() && buffer_.size() != start_) {
+        error_ = "truncated frame";
+    }
+}
+
+}  // namespace platform::viewhost

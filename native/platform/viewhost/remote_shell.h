@@ -1,0 +1,109 @@
+// The tray process's shell: windows live in a view host process that this
+// shell starts when a window is needed and lets go once none has been in use
+// for the release delay; everything else (tray, dialogs, posting, exit) is
+// the local shell's. The web engine is never loaded here. Main thread only,
+// except post().
+#pragma once
+
+#include <glib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/shell.h"
+#include "platform/viewhost/view_probe.h"
+
+namespace platform::viewhost {
+
+class RemoteWindow;
+struct HostLink;
+
+class RemoteShell final : public Shell, public ViewProbe {
+public:
+    struct Config {
+        std::filesystem::path host_program;
+        // Once no window has been in use this long, the host goes.
+        std::chrono::seconds release_after{60};
+    };
+
+    RemoteShell(Shell& local, Config config);
+    ~RemoteShell() override;
+    RemoteShell(const RemoteShell&) = delete;
+    RemoteShell& operator=(const RemoteShell&) = delete;
+
+    Window* create_window(const WindowOptions& options) override;
+    Window* find_window(std::string_view label) override;
+    std::optional<Monitor> primary_monitor() override { return local_.primary_monitor(); }
+    bool post(std::function<void()> task) override { return local_.post(std::move(task)); }
+    void emit(const std::string& event, const std::string& json_payload) override;
+    void set_command_handler(CommandHandler handler) override;
+    std::unique_ptr<Tray> create_tray(TrayOptions options) override {
+        return local_.create_tray(std::move(options));
+    }
+    void open_file(const std::string& title, std::optional<FileFilter> filter,
+                   PathCallback done) override {
+        local_.open_file(title, std::move(filter), std::move(done));
+    }
+    void save_file(const std::string& title, std::optional<FileFilter> filter,
+                   const std::string& proposed_name, PathCallback done) override {
+        local_.save_file(title, std::move(filter), proposed_name, std::move(done));
+    }
+    void message(const std::string& text) override { local_.message(text); }
+    void ask_yes_no(const std::string& text, std::function<void(bool)> done) override {
+        local_.ask_yes_no(text, std::move(done));
+    }
+    bool set_login_item(bool enabled) override { return local_.set_login_item(enabled); }
+    std::filesystem::path config_home() override { return local_.config_home(); }
+    std::filesystem::path data_home() override { return local_.data_home(); }
+    Presence presence() override { return local_.presence(); }
+    void set_exit_filter(std::function<bool()> allow) override {
+        local_.set_exit_filter(std::move(allow));
+    }
+    void request_exit(int status) override { local_.request_exit(status); }
+
+    // The test hook's questions, answered by the host; with no host, there
+    // are no windows.
+    void list_windows(ProbeDone done) override;
+    void eval(const std::string& label, const std::string& body, ProbeDone done) override;
+    void navigate(const std::string& label, const std::string& uri, ProbeDone done) override;
+
+    // For the windows.
+    void send_op(const RemoteWindow& window, nlohmann::json op);
+    void close_window(RemoteWindow& window);
+
+private:
+    bool ensure_host();
+    void on_message(const nlohmann::json& message);
+    void on_host_ended(const std::string& reason);
+    void drop_host();
+    void retire_windows(const std::vector<long long>& ids);
+    void probe(const std::string& what, const std::string& label, const std::string& text,
+               ProbeDone done);
+    void set_in_use(bool in_use);
+    void schedule_reap();
+    static gboolean on_release(gpointer data);
+    static gboolean on_reap(gpointer data);
+
+    Shell& local_;
+    Config config_;
+    CommandHandler command_handler_;
+    std::shared_ptr<HostLink> host_;
+    std::vector<std::unique_ptr<RemoteWindow>> windows_;
+    // Gone from the core's view, destroyed outside the calls that retired
+    // them: a core call may still hold the pointer, a channel may be inside
+    // its own callback.
+    std::vector<std::unique_ptr<RemoteWindow>> retired_windows_;
+    std::vector<std::shared_ptr<HostLink>> retired_hosts_;
+    std::map<long long, ProbeDone> probes_;
+    long long next_window_ = 1;
+    long long next_probe_ = 1;
+    guint release_source_ = 0;
+    guint reap_source_ = 0;
+};
+
+}  // namespace platform::viewhost

@@ -1,0 +1,115 @@
+// The windows live in a view host process: the tray process never maps the
+// web engine, survives the host's death and starts a new one for the next
+// window, takes the host (and its web processes) with it when it dies, and
+// is alone again once the host has been released.
+
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { after, before, describe, test } from "node:test";
+
+import { clickElement, evalPage } from "./desktop.js";
+import { liveProcesses, startSession, waitFor } from "./session.js";
+
+const TRAY_TEST = "테스트 알림";
+const ENGINE = /lib(webkit2gtk|javascriptcoregtk|soup|EGL|LLVM)[-.\w]*\.so/g;
+
+/** The web engine's libraries mapped in process `pid`. */
+function engineLibraries(pid) {
+  return [...new Set(readFileSync(`/proc/${pid}/maps`, "utf8").match(ENGINE) ?? [])];
+}
+
+function comm(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  } catch {
+    return "";
+  }
+}
+
+/** Live processes of the app's group other than the app: the host and its web processes. */
+function helpers(app) {
+  return liveProcesses(app.proc.pid).filter((pid) => pid !== app.proc.pid);
+}
+
+function hostPids(app) {
+  return helpers(app).filter((pid) => comm(pid).startsWith("velno-blinker-v"));
+}
+
+async function showTestToast(session) {
+  await session.clickTrayMenu(TRAY_TEST);
+  await waitFor(async () => (await session.window("notify"))?.visible, "the test toast");
+}
+
+/** Closes every window from its own page, as its close button does. */
+async function closeAll(session) {
+  for (const { label } of await session.windows()) {
+    await session
+      .eval(label, "setTimeout(() => window.__BLINKER__.currentWindow().close(), 0); return true;")
+      .catch(() => {});
+  }
+  await waitFor(async () => (await session.windows()).length === 0, "every window to close");
+}
+
+describe("the view host", () => {
+  let session;
+  let app;
+
+  before(async () => {
+    session = await startSession();
+    session.env.BLINKER_RELEASE_SECONDS = "2";
+    app = await session.launchAndWait();
+  });
+
+  after(async () => {
+    await session?.close();
+  });
+
+  test("the tray process maps none of the web engine after a toast, the settings and the layout editor", async () => {
+    assert.deepEqual(helpers(app), [], "no host before a window is needed");
+    await showTestToast(session);
+    assert.equal(hostPids(app).length, 1);
+    assert.deepEqual(engineLibraries(app.proc.pid), []);
+    assert.ok(engineLibraries(hostPids(app)[0]).length > 0, "the host is where the engine runs");
+    await closeAll(session);  // the toast stays above the windows the test clicks in
+
+    await session.openSettingsBySecondLaunch();
+    assert.deepEqual(engineLibraries(app.proc.pid), []);
+
+    await clickElement(session, "settings", ".rmain", 0);
+    await waitFor(() => evalPage(session, "settings", `return Boolean(document.querySelector("#f-layout"));`), "the reminder editor");
+    await clickElement(session, "settings", "#f-layout");
+    await waitFor(async () => (await session.window("posedit"))?.visible, "the layout editor");
+    assert.deepEqual(engineLibraries(app.proc.pid), []);
+    await closeAll(session);
+  });
+
+  test("after the release the tray process is alone, and the next toast brings a host back", async () => {
+    await waitFor(() => helpers(app).length === 0, "the host and its web processes to end");
+    await showTestToast(session);
+    assert.equal(hostPids(app).length, 1);
+  });
+
+  for (const [what, open] of [
+    ["a toast shows", showTestToast],
+    ["the settings window is open", (s) => s.openSettingsBySecondLaunch()],
+  ]) {
+    test(`killing the host while ${what} leaves the tray answering, and the next Test toast shows`, async () => {
+      await open(session);
+      const [host] = hostPids(app);
+      process.kill(host, "SIGKILL");
+      await waitFor(async () => (await session.windows()).length === 0, "the windows to go with the host");
+      assert.ok(app.running, "the tray process lives on");
+      assert.ok((await session.trayMenu()).length > 0, "the tray menu still answers");
+      await showTestToast(session);
+      const [next] = hostPids(app);
+      assert.ok(next !== undefined && next !== host, "a new host");
+    });
+  }
+
+  test("killing the tray process leaves no host or web process behind", async () => {
+    await showTestToast(session);
+    assert.ok(helpers(app).length > 1, "a host with its web processes");
+    process.kill(app.proc.pid, "SIGKILL");
+    await waitFor(() => liveProcesses(app.proc.pid).length === 0, "every process of the app to end");
+  });
+});

@@ -1,0 +1,269 @@
+// The view host's protocol without a display: frames over a real socket pair,
+// window options on the wire, and the host's dispatcher against the
+// recording shell (windows it did not create and calls it did not make are
+// ignored).
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "fake_shell.h"
+#include "platform/viewhost/channel.h"
+#include "platform/viewhost/frame.h"
+#include "platform/viewhost/view_host.h"
+#include "platform/viewhost/window_options.h"
+
+namespace {
+
+using nlohmann::json;
+using platform::viewhost::Channel;
+using platform::viewhost::encode_frame;
+using platform::viewhost::FrameReader;
+using platform::viewhost::kMaxFrame;
+using platform::viewhost::ViewHost;
+
+std::string header(std::uint32_t size) {
+    return {static_cast<char>(size >> 24), static_cast<char>((size >> 16) & 0xff),
+            static_cast<char>((size >> 8) & 0xff), static_cast<char>(size & 0xff)};
+}
+
+TEST(ViewHostFrames, FramesComeOutWholeHoweverTheBytesArrive) {
+    const std::vector<std::string> texts = {R"({"type":"create","id":1})", "{}",
+                                            R"({"text":"물 마시기 \u0000 \n"})"};
+    std::string stream;
+    for (const auto& text : texts) {
+        stream += encode_frame(text);
+    }
+    for (std::size_t chunk : {stream.size(), std::size_t{1}, std::size_t{5}}) {
+        FrameReader reader;
+        std::vector<std::string> out;
+        for (std::size_t at = 0; at < stream.size(); at += chunk) {
+            reader.feed(std::string_view(stream).substr(at, chunk));
+            while (auto frame = reader.next()) {
+                out.push_back(*frame);
+            }
+        }
+        reader.finish();
+        EXPECT_EQ(out, texts) << "chunks of " << chunk;
+        EXPECT_EQ(reader.error(), "");
+    }
+}
+
+TEST(ViewHostFrames, BrokenStreamsAreRefusedAndStayRefused) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"oversized", header(kMaxFrame + 1) + "{}", "oversized frame (67108865 bytes)"},
+        {"huge", header(0xffffffff), "oversized frame (4294967295 bytes)"},
+        {"cut in the header", header(2).substr(0, 3), "truncated frame"},
+        {"cut in the body", header(10) + "{\"a\":", "truncated frame"},
+        {"not JSON", encode_frame("{nope"), "a frame that is not a JSON object"},
+        {"not an object", encode_frame("[1,2]"), "a frame that is not a JSON object"},
+    };
+    for (const auto& c : cases) {
+        FrameReader reader;
+        reader.feed(c.bytes);
+        EXPECT_EQ(reader.next(), std::nullopt) << c.what;
+        reader.finish();
+        EXPECT_EQ(reader.error(), c.error) << c.what;
+        reader.feed(encode_frame("{}"));
+        EXPECT_EQ(reader.next(), std::nullopt) << c.what << ": a refused stream stays refused";
+    }
+}
+
+// A channel on one end of a real socket pair; the test writes raw bytes to
+// the other end, as a misbehaving host would.
+struct ChannelEnd {
+    ChannelEnd() {
+        int fds[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        peer = fds[1];
+        channel = std::make_unique<Channel>(
+            fds[0], [this](const json& m) { received.push_back(m); },
+            [this](const std::string& reason) { closed = reason; });
+    }
+    ~ChannelEnd() {
+        if (peer >= 0) {
+            close(peer);
+        }
+    }
+    void write_raw(const std::string& bytes) const {
+        ASSERT_EQ(write(peer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    void hang_up() {
+        close(peer);
+        peer = -1;
+    }
+    // Runs the main loop until the channel has closed.
+    void run_until_closed() {
+        while (!closed) {
+            g_main_context_iteration(nullptr, TRUE);
+        }
+    }
+
+    int peer = -1;
+    std::unique_ptr<Channel> channel;
+    std::vector<json> received;
+    std::optional<std::string> closed;
+};
+
+TEST(ViewHostChannel, MessagesArriveThenACleanEndHasNoReason) {
+    ChannelEnd end;
+    end.write_raw(encode_frame(R"({"type":"windows","in_use":true})") + encode_frame("{}"));
+    end.hang_up();
+    end.run_until_closed();
+    EXPECT_EQ(end.received, (std::vector<json>{{{"type", "windows"}, {"in_use", true}}, json::object()}));
+    EXPECT_EQ(*end.closed, "");
+    EXPECT_FALSE(end.channel->open());
+}
+
+TEST(ViewHostChannel, ATruncatedOrOversizedFrameFromThePeerClosesTheChannel) {
+    for (const auto& [bytes, reason] :
+         {std::pair{header(100) + "{}", "truncated frame"},
+          std::pair{header(kMaxFrame + 1), "oversized frame (67108865 bytes)"}}) {
+        ChannelEnd end;
+        end.write_raw(bytes);
+        if (std::string(reason) == "truncated frame") {
+            end.hang_up();
+        }
+        end.run_until_closed();
+        EXPECT_EQ(*end.closed, reason);
+        EXPECT_TRUE(end.received.empty());
+        end.channel->send({{"type", "emit"}});  // a closed channel sends nothing and lives on
+    }
+}
+
+TEST(ViewHostChannel, WhatOneEndSendsTheOtherReceives) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    std::vector<json> got;
+    Channel a(fds[0], [](const json&) {}, [](const std::string&) {});
+    Channel b(fds[1], [&](const json& m) { got.push_back(m); }, [](const std::string&) {});
+    // Larger than a socket buffer: the rest waits for the socket to drain.
+    const json big = {{"args", std::string(3 << 20, 'x')}};
+    a.send(big);
+    a.send({{"n", 2}});
+    while (got.size() < 2) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    EXPECT_EQ(got, (std::vector<json>{big, {{"n", 2}}}));
+}
+
+TEST(ViewHostWindowOptions, OptionsSurviveTheWireAndIncompleteOnesAreRefused) {
+    platform::WindowOptions o;
+    o.label = "notify";
+    o.page = "index.html?view=notify";
+    o.title = "BLINKER";
+    o.size = {300, 120};
+    o.x = -20;
+    o.y = 40;
+    o.max_size = platform::Size{800, 600};
+    o.visible = false;
+    o.transparent = true;
+    o.decorations = false;
+    o.focused = false;
+    o.skip_taskbar = true;
+    o.init_script = "window.__PAYLOAD__ = {};";
+    const json wire = platform::viewhost::to_json(o);
+    const auto back = platform::viewhost::window_options_from_json(json::parse(wire.dump()));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(platform::viewhost::to_json(*back), wire);
+    EXPECT_FALSE(back->min_size.has_value());
+
+    for (const char* missing : {"label", "page", "size", "visible", "init_script"}) {
+        json broken = wire;
+        broken.erase(missing);
+        EXPECT_FALSE(platform::viewhost::window_options_from_json(broken)) << missing;
+    }
+    json empty_label = wire;
+    empty_label["label"] = "";
+    EXPECT_FALSE(platform::viewhost::window_options_from_json(empty_label));
+}
+
+class ViewHostDispatch : public ::testing::Test {
+protected:
+    ViewHostDispatch()
+        : host_(shell_, [this](const json& m) { sent_.push_back(m); }, [this] { return in_use_; },
+                nullptr) {}
+
+    void create(long long id, const std::string& label) {
+        platform::WindowOptions o;
+        o.label = label;
+        o.page = "index.html?view=" + label;
+        o.size = {100, 100};
+        host_.handle({{"type", "create"}, {"id", id}, {"options", platform::viewhost::to_json(o)}});
+    }
+
+    FakeShell shell_;
+    std::vector<json> sent_;
+    bool in_use_ = true;
+    ViewHost host_;
+};
+
+TEST_F(ViewHostDispatch, OperationsReachOnlyWindowsThisHostCreated) {
+    create(1, "settings");
+    create(1, "notify");  // an id already in use creates nothing
+    host_.handle({{"type", "op"}, {"id", 1}, {"op", "set_size"}, {"x", 320}, {"y", 240}});
+    host_.handle({{"type", "op"}, {"id", 1}, {"op", "set_always_on_top"}, {"on_top", true}});
+    host_.handle({{"type", "op"}, {"id", 7}, {"op", "hide"}});
+    host_.handle({{"type", "op"}, {"id", "1"}, {"op", "hide"}});
+    host_.handle({{"type", "op"}, {"id", 1}, {"op", "close"}});
+    create(2, "settings");
+    // Id 1 was closed; a new window of its label must not answer to it.
+    host_.handle({{"type", "op"}, {"id", 1}, {"op", "show"}});
+    host_.handle({{"type", "op"}, {"id", 2}, {"op", "focus"}});
+    EXPECT_EQ(shell_.log, (std::vector<std::string>{
+                              "settings: create", "settings: size 320x240", "settings: on-top",
+                              "settings: close", "settings: create", "settings: focus"}));
+}
+
+TEST_F(ViewHostDispatch, ClosedWindowsAndTheInUseChangeAreReported) {
+    in_use_ = false;
+    create(1, "notify");
+    create(2, "settings");
+    sent_.clear();
+    shell_.window("notify")->close();
+    host_.windows_changed();
+    in_use_ = true;
+    host_.windows_changed();
+    host_.windows_changed();  // nothing new: nothing sent
+    shell_.fail_window_creation = true;
+    create(3, "posedit");
+    EXPECT_EQ(sent_, (std::vector<json>{
+                         {{"type", "windows"}, {"closed", {1}}, {"in_use", false}},
+                         {{"type", "windows"}, {"closed", json::array()}, {"in_use", true}},
+                         {{"type", "windows"}, {"closed", {3}}, {"in_use", true}}}));
+}
+
+TEST_F(ViewHostDispatch, CommandCallsGoOutAndOnlyTheirOwnRepliesSettleThem) {
+    auto first = std::make_shared<RecordingReply>();
+    auto second = std::make_shared<RecordingReply>();
+    shell_.command_handler("get_settings", "{}", first);
+    shell_.command_handler("save", R"({"a":1})", second);
+    ASSERT_EQ(sent_.size(), 2u);
+    EXPECT_EQ(sent_[1], json::parse(R"({"type":"invoke","call":2,"name":"save","args":"{\"a\":1}"})"));
+    const json call1 = sent_[0]["call"];
+    host_.handle({{"type", "reply"}, {"call", 99}, {"ok", true}, {"value", "1"}});
+    host_.handle({{"type", "reply"}, {"call", call1}, {"ok", true}, {"value", R"({"x":1})"}});
+    host_.handle({{"type", "reply"}, {"call", call1}, {"ok", true}, {"value", "2"}});
+    host_.handle({{"type", "reply"}, {"call", 2}, {"ok", true}, {"value", "not json"}});
+    EXPECT_EQ(first->answers, 1);
+    EXPECT_EQ(first->result, R"({"x":1})");
+    EXPECT_EQ(second->answers, 1);
+    EXPECT_EQ(second->error, "malformed reply from the tray process");
+}
+
+TEST_F(ViewHostDispatch, EventsReachThePagesAndProbesWithoutAHookAreRefused) {
+    host_.handle({{"type", "emit"}, {"event", "settings-changed"}, {"payload", "{}"}});
+    host_.handle({{"type", "probe"}, {"call", 4}, {"what", "list"}});
+    EXPECT_EQ(shell_.events.size(), 1u);
+    EXPECT_EQ(shell_.events[0].first, "settings-changed");
+    EXPECT_EQ(sent_.back(), json::parse(R"({"type":"probed","call":4,"error":"no_window",
+                                           "text":"no test hook in this build"})"));
+}
+
+}  // namespace
