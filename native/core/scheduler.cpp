@@ -143,7 +143,6 @@ void interval_rule(AppState& state, const Clock& clock, const models::Reminder& 
     state.with_sched([&](SchedState& s) { s.next_due.insert_or_assign(reminder.id, next); });
 }
 
-
 // Whether the user counts as away, and whether toasts wait, under `settings`.
 struct Attention {
     bool away = false;

@@ -10,7 +10,8 @@ import { after, before, describe, test } from "node:test";
 import { clickElement, evalPage } from "./desktop.js";
 import { liveProcesses, startSession, waitFor } from "./session.js";
 
-const TRAY_TEST = "테스트 알림";
+// The Test submenu's first reminder: open, pause, test ▸, quit.
+const TRAY_TEST = [2, 0];
 const ENGINE = /lib(webkit2gtk|javascriptcoregtk|soup|EGL|LLVM)[-.\w]*\.so/g;
 
 /** The web engine's libraries mapped in process `pid`. */
