@@ -44,6 +44,12 @@ public:
         settings_ = std::move(settings);
     }
 
+    // The settings' UI language. Thread-safe.
+    std::string language() const {
+        std::lock_guard lock(settings_mutex_);
+        return settings_.language;
+    }
+
     // Runs `fn` on the settings under the settings lock; keep it short.
     // Thread-safe.
     template <typename Fn>

@@ -64,10 +64,6 @@ bool is_image_name(std::string_view name) {
                kImageExtensions.end();
 }
 
-std::string language_of(AppHandle& app) {
-    return app.state.with_settings([](const models::Settings& s) { return s.language; });
-}
-
 }  // namespace
 
 ImportResult ImportResult::just(std::string kind) { return {std::move(kind), std::nullopt}; }
@@ -192,14 +188,14 @@ void pick_file(AppHandle& app, const std::string& kind, std::shared_ptr<platform
                               : kind == "image" ? "pickImage"
                               : kind == "sound" ? "pickSound"
                                                 : "pickFile";
-    app.shell.open_file(tr(language_of(app), title), pick_filter(kind),
+    app.shell.open_file(tr(app.state.language(), title), pick_filter(kind),
                         [reply](std::optional<fs::path> chosen) {
         reply->resolve(chosen ? path_json(*chosen) : "null");
     });
 }
 
 void export_theme(AppHandle& app, const std::string& content, std::shared_ptr<platform::Reply> reply) {
-    app.shell.save_file(tr(language_of(app), "exportTheme"), kThemeFilter, "my-theme.blinkS2",
+    app.shell.save_file(tr(app.state.language(), "exportTheme"), kThemeFilter, "my-theme.blinkS2",
                         [reply, content](std::optional<fs::path> chosen) {
                             if (!chosen) {
                                 return reply->resolve("false");
@@ -215,7 +211,7 @@ void export_theme(AppHandle& app, const std::string& content, std::shared_ptr<pl
 }
 
 void import_theme(AppHandle& app, std::shared_ptr<platform::Reply> reply) {
-    app.shell.open_file(tr(language_of(app), "importTheme"), kThemeFilter,
+    app.shell.open_file(tr(app.state.language(), "importTheme"), kThemeFilter,
                         [reply](std::optional<fs::path> chosen) {
         if (!chosen) {
             return reply->resolve(ImportResult::just("cancelled").to_json());

@@ -24,10 +24,6 @@ constexpr PauseChoice kPauseChoices[] = {
 
 constexpr std::string_view kTestPrefix = "test-";
 
-std::string language_of(AppHandle& app) {
-    return app.state.with_settings([](const models::Settings& s) { return s.language; });
-}
-
 std::string test_id(std::size_t index) { return std::string(kTestPrefix) + std::to_string(index); }
 
 std::string reminder_label(const models::Reminder& reminder) {
@@ -99,7 +95,7 @@ void test_reminder(AppHandle& app, std::size_t index) {
 }  // namespace
 
 std::unique_ptr<platform::Tray> build(AppHandle& app) {
-    const std::string language = language_of(app);
+    const std::string language = app.state.language();
     platform::TrayOptions options;
     options.id = "main";
     options.tooltip = tr(language, "tooltip");
@@ -149,7 +145,7 @@ void show_status(AppHandle& app, const scheduler::Status& status) {
         return;
     }
     const bool paused = status.kind == scheduler::Status::Kind::paused;
-    app.tray->set_tooltip(status_text(language_of(app), status));
+    app.tray->set_tooltip(status_text(app.state.language(), status));
     app.tray->set_paused(paused);
     app.tray->set_visible("pause", !paused);
     app.tray->set_visible("resume", paused);
@@ -160,7 +156,7 @@ void refresh(AppHandle& app) {
         return;
     }
     platform::Tray& tray = *app.tray;
-    const std::string language = language_of(app);
+    const std::string language = app.state.language();
     for (const platform::TrayItem& item : menu(language)) {
         tray.set_label(item.id, item.label);
         for (const platform::TrayItem& child : item.children) {

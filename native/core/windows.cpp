@@ -44,7 +44,7 @@ void show_settings(AppHandle& app) {
         existing->focus();
         return;
     }
-    std::string language = app.state.with_settings([](const auto& s) { return s.language; });
+    std::string language = app.state.language();
     platform::WindowOptions options;
     options.label = "settings";
     options.page = "index.html?view=settings";

@@ -1,5 +1,6 @@
-// What the presence tests share: a local minute that starts a chosen moment
-// after launch, the app relaunched with its reminders, the toast on show,
+// What the presence tests share (the toast tests use its local minute too): a
+// local minute that starts a chosen moment after launch, the app relaunched
+// with its reminders, the toast on show,
 // stand-in desktop services on the session bus (which also tell when the app
 // checked) and a full-screen window of another program.
 

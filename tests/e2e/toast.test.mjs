@@ -25,6 +25,7 @@ import {
   xdotool,
   xWindowIds,
 } from "./desktop.js";
+import { zoneWithMinuteAhead } from "./presence.js";
 import { liveProcesses, SCREEN, startSession, waitFor } from "./session.js";
 
 const TOAST_PICTURE = resolve(import.meta.dirname, "../../web/memo-bg.png");
@@ -33,27 +34,6 @@ const TRAY_TEST = [2, 0];
 const BACKDROP = { title: "backdrop", colour: "#d8e4ee", x: 140, y: 50, width: 1000, height: 700 };
 const TOAST_TITLE = "^BLINKER$";
 const MINUTE_MS = 60_000;
-
-const two = (n) => String(n).padStart(2, "0");
-
-/**
- * A time zone whose local minute starts `leadMs` from now, and that minute's
- * start and "HH:MM". The scheduler reads the local clock, so a reminder for
- * the coming minute then comes due a known moment after launch instead of at
- * whatever second the test happens to start.
- */
-function zoneWithMinuteAhead(leadMs) {
-  const startS = Math.ceil((Date.now() + leadMs) / 1000);
-  const offsetS = (60 - (startS % 60)) % 60;
-  const minuteStart = startS * 1000;
-  const local = new Date(minuteStart + offsetS * 1000);
-  return {
-    // POSIX TZ: the offset is west of UTC, so "-" puts local time ahead.
-    tz: `XYZ-00:00:${two(offsetS)}`,
-    minuteStart,
-    hhmm: `${two(local.getUTCHours())}:${two(local.getUTCMinutes())}`,
-  };
-}
 
 /**
  * The text of the toast on screen, once its window is mapped, its page has laid
