@@ -184,6 +184,15 @@ public:
             [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
                gpointer count) { ++*static_cast<int*>(count); },
             &count_, nullptr);
+        // The match rule goes to the bus daemon asynchronously; a call that
+        // the daemon answers after it proves the rule is in place, so no
+        // signal sent from here on is missed.
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "GetId", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        if (reply != nullptr) {
+            g_variant_unref(reply);
+        }
     }
     ~SignalCount() { g_dbus_connection_signal_unsubscribe(bus_, subscription_); }
     SignalCount(const SignalCount&) = delete;
