@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_shell.h"
+
 namespace {
 
 using namespace platform;
@@ -93,6 +99,76 @@ TEST(Bridge, TheStartScriptSetsTheShellObjectUpForItsLabelBeforeTheInitScript) {
     ASSERT_NE(init, std::string::npos);
     EXPECT_LT(call, init);
     EXPECT_NE(script.find("__BLINKER__"), std::string::npos);
+}
+
+// A window and its application that write down what a page asked of them.
+class RecordingPage final : public bridge::Page {
+public:
+    void run_command(const std::string& name, const std::string& args,
+                     std::shared_ptr<platform::Reply> answer) override {
+        log.push_back("command " + name + " " + args);
+        answer->resolve("7");
+    }
+    void emit(const std::string& event, const std::string& payload) override {
+        log.push_back("emit " + event + " " + payload);
+    }
+    void show() override { log.push_back("show"); }
+    void hide() override { log.push_back("hide"); }
+    void close() override { log.push_back(reply_settled() ? "close" : "close before the answer"); }
+    void minimize() override { log.push_back("minimize"); }
+    void start_dragging() override { log.push_back("drag"); }
+    void set_size(double w, double h) override {
+        log.push_back("size " + std::to_string(int(w)) + "x" + std::to_string(int(h)));
+    }
+    void set_position(double x, double y) override {
+        log.push_back("position " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+    }
+    void set_always_on_top(bool on_top) override { log.push_back(on_top ? "above" : "normal"); }
+    int scale() const override { return 2; }
+    std::pair<int, int> logical_size() const override { return {300, 200}; }
+
+    bool reply_settled() const { return reply && reply->answers == 1; }
+
+    std::vector<std::string> log;
+    std::shared_ptr<RecordingReply> reply;
+};
+
+TEST(Bridge, EachPageMessageIsCarriedOutAndAnsweredOnce) {
+    struct Case {
+        const char* text;
+        const char* logged;  // "" for nothing
+        const char* result;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"op":"invoke","name":"get_settings","args":"{}"})", "command get_settings {}", "7", ""},
+        {R"({"op":"emit","event":"posedit-done","payload":"1"})", "emit posedit-done 1", "null", ""},
+        {R"({"op":"window","action":"show"})", "show", "null", ""},
+        {R"({"op":"window","action":"hide"})", "hide", "null", ""},
+        {R"({"op":"window","action":"minimize"})", "minimize", "null", ""},
+        {R"({"op":"window","action":"startDragging"})", "drag", "null", ""},
+        {R"({"op":"window","action":"setSize","width":320,"height":240})", "size 320x240", "null", ""},
+        {R"({"op":"window","action":"setPosition","x":-5,"y":9})", "position -5,9", "null", ""},
+        {R"({"op":"window","action":"setAlwaysOnTop","value":true})", "above", "null", ""},
+        // Closing destroys the page that waits for the answer: it goes first.
+        {R"({"op":"window","action":"close"})", "close", "null", ""},
+        {R"({"op":"window","action":"innerSize"})", "", R"({"height":400,"width":600})", ""},
+        {R"({"op":"window","action":"scaleFactor"})", "", "2", ""},
+        {R"({"op":"window","action":"setSize","width":-1,"height":2})", "", "",
+         "setSize needs a LogicalSize with a width and a height"},
+        {"{oops", "", "", "malformed bridge message"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        RecordingPage page;
+        page.reply = std::make_shared<RecordingReply>();
+        bridge::deliver(c.text, page, page.reply);
+        EXPECT_EQ(page.log, *c.logged ? std::vector<std::string>{c.logged}
+                                      : std::vector<std::string>{});
+        EXPECT_EQ(page.reply->answers, 1);
+        EXPECT_EQ(page.reply->result, c.result);
+        EXPECT_EQ(page.reply->error, c.error);
+    }
 }
 
 }  // namespace

@@ -112,6 +112,68 @@ std::variant<Message, std::string> parse(std::string_view text) {
     return std::string("malformed bridge message");
 }
 
+namespace {
+
+void carry_out(const WindowCall& call, Page& page, const std::shared_ptr<Reply>& reply) {
+    switch (call.action) {
+        case Action::inner_size: {
+            const auto [width, height] = page.logical_size();
+            const int scale = page.scale();
+            reply->resolve(json{{"width", width * scale}, {"height", height * scale}}.dump());
+            return;
+        }
+        case Action::scale_factor:
+            reply->resolve(std::to_string(page.scale()));
+            return;
+        case Action::show:
+            page.show();
+            break;
+        case Action::hide:
+            page.hide();
+            break;
+        case Action::minimize:
+            page.minimize();
+            break;
+        case Action::start_dragging:
+            page.start_dragging();
+            break;
+        case Action::set_size:
+            page.set_size(call.x, call.y);
+            break;
+        case Action::set_position:
+            page.set_position(call.x, call.y);
+            break;
+        case Action::set_always_on_top:
+            page.set_always_on_top(call.on_top);
+            break;
+        case Action::close:
+            // Answered first: closing destroys the page that waits.
+            reply->resolve("null");
+            page.close();
+            return;
+    }
+    reply->resolve("null");
+}
+
+}  // namespace
+
+void deliver(std::string_view text, Page& page, std::shared_ptr<Reply> reply) {
+    auto parsed = parse(text);
+    if (const auto* error = std::get_if<std::string>(&parsed)) {
+        reply->reject(*error);
+        return;
+    }
+    const auto& message = std::get<Message>(parsed);
+    if (const auto* invoke = std::get_if<Invoke>(&message)) {
+        page.run_command(invoke->name, invoke->args, std::move(reply));
+    } else if (const auto* emit = std::get_if<Emit>(&message)) {
+        reply->resolve("null");
+        page.emit(emit->event, emit->payload);
+    } else {
+        carry_out(std::get<WindowCall>(message), page, reply);
+    }
+}
+
 std::string start_script(std::string_view label, std::string_view init_script) {
     const assets::Table& scripts = page_scripts();
     const assets::Entry* entry = scripts.find("/shell_object.js");

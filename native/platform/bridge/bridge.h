@@ -4,10 +4,14 @@
 // and deliver events. A backend supplies only the windows and web views.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+
+#include "platform/shell.h"
 
 namespace platform::bridge {
 
@@ -52,6 +56,31 @@ using Message = std::variant<Invoke, Emit, WindowCall>;
 
 // A page message, or the text the page's promise is rejected with.
 std::variant<Message, std::string> parse(std::string_view text);
+
+// What a page's messages act on: the application's commands and events, and
+// the window hosting the page. A backend implements it for each of its windows.
+class Page {
+public:
+    virtual ~Page() = default;
+    virtual void run_command(const std::string& name, const std::string& args,
+                             std::shared_ptr<Reply> reply) = 0;
+    virtual void emit(const std::string& event, const std::string& json_payload) = 0;
+
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    virtual void close() = 0;
+    virtual void minimize() = 0;
+    virtual void start_dragging() = 0;
+    virtual void set_size(double width, double height) = 0;  // logical pixels
+    virtual void set_position(double x, double y) = 0;       // logical pixels
+    virtual void set_always_on_top(bool on_top) = 0;
+    virtual int scale() const = 0;                  // physical pixels per logical pixel
+    virtual std::pair<int, int> logical_size() const = 0;  // the content area
+};
+
+// Reads one message a page posted and carries it out on `page`; every
+// message is answered through `reply`, a malformed one by rejecting it.
+void deliver(std::string_view text, Page& page, std::shared_ptr<Reply> reply);
 
 // The document-start script of a view: the shell object for the window
 // `label`, then the window's own initialization script.

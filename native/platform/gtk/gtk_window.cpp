@@ -216,65 +216,23 @@ WindowState GtkShellWindow::state() const {
 }
 
 void GtkShellWindow::on_page_message(const std::string& text, std::shared_ptr<Reply> reply) {
-    auto parsed = bridge::parse(text);
-    if (const auto* error = std::get_if<std::string>(&parsed)) {
-        reply->reject(*error);
-        return;
-    }
-    const auto& message = std::get<bridge::Message>(parsed);
-    if (const auto* invoke = std::get_if<bridge::Invoke>(&message)) {
-        shell_.run_command(invoke->name, invoke->args, std::move(reply));
-    } else if (const auto* emit = std::get_if<bridge::Emit>(&message)) {
-        reply->resolve("null");
-        shell_.emit(emit->event, emit->payload);
-    } else {
-        on_window_call(std::get<bridge::WindowCall>(message), reply);
-    }
+    bridge::deliver(text, *this, std::move(reply));
 }
 
-void GtkShellWindow::on_window_call(const bridge::WindowCall& call,
-                                    const std::shared_ptr<Reply>& reply) {
-    using bridge::Action;
-    switch (call.action) {
-        case Action::inner_size: {
-            int width = 0;
-            int height = 0;
-            gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
-            reply->resolve(
-                nlohmann::json{{"width", width * scale()}, {"height", height * scale()}}.dump());
-            return;
-        }
-        case Action::scale_factor:
-            reply->resolve(std::to_string(scale()));
-            return;
-        case Action::show:
-            show();
-            break;
-        case Action::hide:
-            hide();
-            break;
-        case Action::minimize:
-            minimize();
-            break;
-        case Action::start_dragging:
-            start_dragging();
-            break;
-        case Action::set_size:
-            set_size(call.x, call.y);
-            break;
-        case Action::set_position:
-            set_position(call.x, call.y);
-            break;
-        case Action::set_always_on_top:
-            set_always_on_top(call.on_top);
-            break;
-        case Action::close:
-            // Answered first: closing destroys the page that waits.
-            reply->resolve("null");
-            close();
-            return;
-    }
-    reply->resolve("null");
+void GtkShellWindow::run_command(const std::string& name, const std::string& args,
+                                 std::shared_ptr<Reply> reply) {
+    shell_.run_command(name, args, std::move(reply));
+}
+
+void GtkShellWindow::emit(const std::string& event, const std::string& json_payload) {
+    shell_.emit(event, json_payload);
+}
+
+std::pair<int, int> GtkShellWindow::logical_size() const {
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+    return {width, height};
 }
 
 void GtkShellWindow::on_alert(const std::string& text) {

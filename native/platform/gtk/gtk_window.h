@@ -28,7 +28,7 @@ struct WindowState {
     int height = 0;
 };
 
-class GtkShellWindow final : public Window, private WebViewHost {
+class GtkShellWindow final : public Window, private WebViewHost, private bridge::Page {
 public:
     GtkShellWindow(GtkShell& shell, WebEngine& engine, const WindowOptions& options);
     ~GtkShellWindow() override;
@@ -58,12 +58,17 @@ private:
     void on_alert(const std::string& text) override;
     void on_confirm(const std::string& text, std::function<void(bool)> answer) override;
 
-    void on_window_call(const bridge::WindowCall& call, const std::shared_ptr<Reply>& reply);
+    // The page's side of its window; show(), hide() and the rest are the Window's.
+    void run_command(const std::string& name, const std::string& args,
+                     std::shared_ptr<Reply> reply) override;
+    void emit(const std::string& event, const std::string& json_payload) override;
+    void minimize() override;
+    void start_dragging() override;
+    int scale() const override;
+    std::pair<int, int> logical_size() const override;
+
     void stage();
     void unstage();
-    void minimize();
-    void start_dragging();
-    int scale() const;
 
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data);
     static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data);
