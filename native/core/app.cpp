@@ -46,6 +46,9 @@ std::unique_ptr<scheduler::Loop> start_scheduler(AppHandle& app) {
             app.shell.post([&app, status] {
                 notify::hold_toasts(app, status.holds_toasts());
                 tray::show_status(app, status);
+                if (notify::toast_due_soon(status)) {
+                    notify::warm_up(app);
+                }
             });
         },
         {.presence = [&app] { return app.shell.presence(); }});

@@ -196,6 +196,12 @@ void snooze_reminder(AppHandle& app, Args& args, const ReplyPtr& reply) {
     reply->resolve("null");
 }
 
+// The toast on show, for a toast page that started without one; null for none.
+void get_toast(AppHandle& app, Args&, const ReplyPtr& reply) {
+    const models::Reminder* showing = app.toasts.showing();
+    reply->resolve(showing ? notify::toast_payload(*showing) : "null");
+}
+
 void get_schedule(AppHandle& app, Args&, const ReplyPtr& reply) {
     const models::Settings settings = app.state.settings();
     const scheduler::LocalTime now = scheduler::local_now();
@@ -271,6 +277,7 @@ const Command kCommands[] = {
     {"toast_done", toast_done, "", 1 * kMiB},
     {"snooze_reminder", snooze_reminder, "id", 1 * kMiB},
     {"get_schedule", get_schedule, "", 1 * kMiB},
+    {"get_toast", get_toast, "", 1 * kMiB},
     {"open_pos_editor", open_pos_editor, "reminder or area", 1 * kMiB},
     {"save_theme_image", save_theme_image, "dataUrl", 16 * kMiB},
     {"pick_file", pick_file, "kind", 1 * kMiB},

@@ -12,6 +12,24 @@ std::string toast_payload(const models::Reminder& reminder) {
 
 namespace {
 
+platform::WindowOptions toast_window(int width, int height, const std::string& payload) {
+    platform::WindowOptions options;
+    options.label = "notify";
+    options.page = "index.html?view=notify";
+    options.title = "BLINKER";
+    options.size = {width, height};
+    options.visible = false;
+    options.transparent = true;
+    options.decorations = false;
+    options.resizable = false;
+    options.shadow = false;
+    options.always_on_top = true;
+    options.focused = false;
+    options.skip_taskbar = true;
+    options.init_script = "window.__PAYLOAD__ = " + payload + ";";
+    return options;
+}
+
 // Puts `reminder` on show; a toast whose window cannot be made counts as
 // having left, so the queue moves on.
 void show(AppHandle& app, std::optional<models::Reminder> reminder) {
@@ -43,21 +61,7 @@ bool render_notification(AppHandle& app, const models::Reminder& reminder) {
 
     platform::Window* window = app.shell.find_window("notify");
     if (window == nullptr) {
-        platform::WindowOptions options;
-        options.label = "notify";
-        options.page = "index.html?view=notify";
-        options.title = "BLINKER";
-        options.size = {width, height};
-        options.visible = false;
-        options.transparent = true;
-        options.decorations = false;
-        options.resizable = false;
-        options.shadow = false;
-        options.always_on_top = true;
-        options.focused = false;
-        options.skip_taskbar = true;
-        options.init_script = "window.__PAYLOAD__ = " + payload + ";";
-        window = app.shell.create_window(options);
+        window = app.shell.create_window(toast_window(width, height, payload));
         if (window == nullptr) {
             return false;
         }
@@ -71,6 +75,21 @@ bool render_notification(AppHandle& app, const models::Reminder& reminder) {
     window->set_always_on_top(true);
     window->show();
     return true;
+}
+
+bool toast_due_soon(const scheduler::Status& status) {
+    return status.kind == scheduler::Status::Kind::running && status.next &&
+           status.next->at - status.now <= kWarmLeadSeconds;
+}
+
+void warm_up(AppHandle& app) {
+    if (app.shell.find_window("notify") != nullptr) {
+        return;
+    }
+    // The page asks for the toast on show when it starts without one.
+    platform::WindowOptions options = toast_window(340, 340, "null");
+    options.paint_hidden = false;
+    app.shell.create_window(options);
 }
 
 void position_notify(AppHandle& app, platform::Window& window, bool full, int width, int height) {

@@ -2,8 +2,11 @@
 // the first toast and reused (hidden by its page, never closed) afterwards.
 #pragma once
 
+#include <cstdint>
+
 #include "core/handle.h"
 #include "core/models.h"
+#include "core/scheduler.h"
 
 namespace notify {
 
@@ -26,6 +29,17 @@ void toast_left(AppHandle& app);
 
 // Holds due toasts in the queue, or lets them show. Main thread only.
 void hold_toasts(AppHandle& app, bool held);
+
+// How long before a toast is due its window is made ready: a little over the
+// time between two checks, so the check before the toast does it.
+inline constexpr std::int64_t kWarmLeadSeconds = 20;
+
+// Whether the status of a check says a toast will show within the lead.
+bool toast_due_soon(const scheduler::Status& status);
+
+// Makes the toast window ready ahead of a toast: created hidden and unmapped,
+// its page loaded and waiting, unless it exists already. Main thread only.
+void warm_up(AppHandle& app);
 
 // Creates or reuses the toast window for `reminder`. False when the window
 // cannot be created. Main thread only.

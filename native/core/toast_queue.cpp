@@ -8,7 +8,7 @@ std::optional<models::Reminder> ToastQueue::due(models::Reminder reminder) {
     const bool waiting = std::any_of(waiting_.begin(), waiting_.end(), [&](const auto& r) {
         return r.id == reminder.id;
     });
-    const bool on_show = shown_due_ && shown_due_->id == reminder.id;
+    const bool on_show = showing_due_ && showing_->id == reminder.id;
     if (!waiting && !on_show) {
         waiting_.push_back(std::move(reminder));
     }
@@ -16,17 +16,17 @@ std::optional<models::Reminder> ToastQueue::due(models::Reminder reminder) {
 }
 
 std::optional<models::Reminder> ToastQueue::asked(models::Reminder reminder) {
-    if (shown_due_) {
-        waiting_.push_front(std::move(*shown_due_));
-        shown_due_.reset();
+    if (showing_ && showing_due_) {
+        waiting_.push_front(std::move(*showing_));
     }
-    on_show_ = true;
-    return reminder;
+    showing_ = std::move(reminder);
+    showing_due_ = false;
+    return showing_;
 }
 
 std::optional<models::Reminder> ToastQueue::left() {
-    on_show_ = false;
-    shown_due_.reset();
+    showing_.reset();
+    showing_due_ = false;
     return next();
 }
 
@@ -36,13 +36,13 @@ std::optional<models::Reminder> ToastQueue::hold(bool held) {
 }
 
 std::optional<models::Reminder> ToastQueue::next() {
-    if (on_show_ || held_ || waiting_.empty()) {
+    if (showing_ || held_ || waiting_.empty()) {
         return std::nullopt;
     }
-    on_show_ = true;
-    shown_due_ = std::move(waiting_.front());
+    showing_ = std::move(waiting_.front());
+    showing_due_ = true;
     waiting_.pop_front();
-    return shown_due_;
+    return showing_;
 }
 
 }  // namespace notify

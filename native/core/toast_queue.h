@@ -29,14 +29,16 @@ public:
     std::optional<models::Reminder> hold(bool held);
 
     std::size_t waiting() const { return waiting_.size(); }
-    bool on_show() const { return on_show_; }
+    bool on_show() const { return showing_.has_value(); }
+    // The reminder on show, if any.
+    const models::Reminder* showing() const { return showing_ ? &*showing_ : nullptr; }
 
 private:
     std::optional<models::Reminder> next();
 
     std::deque<models::Reminder> waiting_;
-    bool on_show_ = false;
-    std::optional<models::Reminder> shown_due_;  // the due toast on show, if it is one
+    std::optional<models::Reminder> showing_;
+    bool showing_due_ = false;  // showing_ came due rather than being asked for
     bool held_ = false;
 };
 

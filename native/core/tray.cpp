@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/notify.h"
 #include "core/tr.h"
 #include "core/windows.h"
 
@@ -102,6 +103,8 @@ std::unique_ptr<platform::Tray> build(AppHandle& app) {
     options.items = menu(language);
     options.on_menu = [&app](const std::string& id) { on_menu(app, id); };
     options.on_activate = [&app] { windows::show_settings_async(app); };
+    // Test is likely next.
+    options.on_menu_opening = [&app] { notify::warm_up(app); };
     std::unique_ptr<platform::Tray> tray = app.shell.create_tray(std::move(options));
     app.tray = tray.get();
     if (tray) {

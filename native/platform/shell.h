@@ -32,6 +32,10 @@ struct WindowOptions {
     std::optional<Size> min_size;
     std::optional<Size> max_size;
     bool visible = true;
+    // A window created hidden paints its page unseen (mapped, see-through) so
+    // its first showing has a frame ready; with this false it stays unmapped
+    // until shown: a window made ready ahead of need, costing no drawing.
+    bool paint_hidden = true;
     bool transparent = false;  // window and web view background
     bool decorations = true;
     bool resizable = true;
@@ -111,6 +115,7 @@ struct TrayOptions {
     std::vector<TrayItem> items;                   // menu, shown on right click only
     std::function<void(const std::string&)> on_menu;  // item id; main thread
     std::function<void()> on_activate;             // left click released; main thread
+    std::function<void()> on_menu_opening;         // the menu is about to show; main thread
 };
 
 // The tray icon and its menu. Main thread only. Unknown item ids are ignored.

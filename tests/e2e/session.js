@@ -290,6 +290,12 @@ export class Session {
     await this.trayCall(item.menu, "com.canonical.dbusmenu.Event", String(item.id), "clicked", "<int32 0>", "0");
   }
 
+  /** Opens the tray menu as a host does before showing it: AboutToShow on its root. */
+  async openTrayMenu() {
+    const [{ menu }] = await this.trayMenu();
+    await this.trayCall(menu, "com.canonical.dbusmenu.AboutToShow", "0");
+  }
+
   /** A left click on the tray icon, as a tray host reports it. */
   async activateTray() {
     const { path } = await this.trayItem();

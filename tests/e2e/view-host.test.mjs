@@ -8,6 +8,7 @@ import { readFileSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
 
 import { clickElement, evalPage } from "./desktop.js";
+import { fixedTime, launchWith, toastOnShow, zoneWithMinuteAhead } from "./presence.js";
 import { liveProcesses, startSession, waitFor } from "./session.js";
 
 // The Test submenu's first reminder: open, pause, test ▸, quit.
@@ -112,5 +113,60 @@ describe("the view host", () => {
     assert.ok(helpers(app).length > 1, "a host with its web processes");
     process.kill(app.proc.pid, "SIGKILL");
     await waitFor(() => liveProcesses(app.proc.pid).length === 0, "every process of the app to end");
+  });
+});
+
+// With the release delay as shipped: a window made ready and not shown keeps
+// the host for a minute.
+describe("a warm view host", () => {
+  let session;
+
+  before(async () => {
+    session = await startSession();
+  });
+
+  after(async () => {
+    await session?.close();
+  });
+
+  /** The toast window, made ready and not shown, and the host holding it. */
+  async function warmToast(app) {
+    return waitFor(async () => {
+      const notify = await session.window("notify");
+      return notify && !notify.visible && hostPids(app).length === 1;
+    }, "a hidden toast window in a host");
+  }
+
+  test("the check before a fixed time makes the toast page ready, and the toast shows from it", async () => {
+    const zone = zoneWithMinuteAhead(35_000);
+    const app = await launchWith(session, zone, {
+      language: "en",
+      reminders: [fixedTime("water", zone.hhmm, "warm water", 0)],
+    });
+    assert.deepEqual(helpers(app), [], "no host at start");
+    await warmToast(app);
+    assert.ok(Date.now() < zone.dueCheck, "ready before the check that finds the toast due");
+    const [host] = hostPids(app);
+    await waitFor(async () => (await toastOnShow(session)) === "warm water", "the toast");
+    assert.deepEqual(hostPids(app), [host], "the same host shows it");
+    await app.stop();
+  });
+
+  test("opening the tray menu makes the toast page ready, and Test shows right after", async () => {
+    const app = await session.launchAndWait();
+    await session.openTrayMenu();
+    await warmToast(app);
+    await session.clickTrayMenu(TRAY_TEST);
+    await waitFor(async () => (await toastOnShow(session)) !== undefined, "the test toast");
+    await app.stop();
+  });
+
+  test("Test clicked while the page made ready is still loading shows the toast", async () => {
+    const app = await session.launchAndWait();
+    await session.openTrayMenu();
+    await session.clickTrayMenu(TRAY_TEST);
+    await waitFor(async () => (await toastOnShow(session)) !== undefined, "the test toast");
+    assert.equal(hostPids(app).length, 1);
+    await app.stop();
   });
 });

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app_fixture.h"
+#include "core/notify.h"
 #include "core/store.h"
 #include "core/tray.h"
 #include "core/windows.h"
@@ -31,6 +32,17 @@ struct CommandsTest : ::testing::Test {
 };
 
 }  // namespace
+
+TEST_F(CommandsTest, GetToastAnswersTheToastOnShowOrNull) {
+    EXPECT_EQ(call("get_toast").result, "null");
+    models::Reminder water = models::Reminder::make_new();
+    water.id = "water";
+    notify::show_notification(f.app, water);
+    f.shell.run_posted();
+    EXPECT_EQ(call("get_toast").result, notify::toast_payload(water));
+    notify::toast_left(f.app);
+    EXPECT_EQ(call("get_toast").result, "null");
+}
 
 TEST_F(CommandsTest, GetSettingsReturnsTheLiveDocumentCompact) {
     RecordingReply reply = call("get_settings");

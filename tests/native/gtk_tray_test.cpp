@@ -308,6 +308,7 @@ protected:
         options.items = items;
         options.on_menu = [this](const std::string& id) { chosen_.push_back(id); };
         options.on_activate = [this] { ++activations_; };
+        options.on_menu_opening = [this] { ++menu_openings_; };
         tray_ = platform::gtk::create_tray(std::move(options), icon_png);
         ASSERT_TRUE(tray_);
     }
@@ -464,12 +465,13 @@ protected:
     std::unique_ptr<platform::Tray> tray_;
     std::vector<std::string> chosen_;
     int activations_ = 0;
+    int menu_openings_ = 0;
 };
 
 TEST_F(GtkTray, AnIconThatIsNotAPngIsRefused) {
     const std::uint8_t garbage[] = {'n', 'o', 't', ' ', 'p', 'n', 'g'};
-    EXPECT_EQ(platform::gtk::create_tray({"main", kTooltip, kItems, {}, {}}, garbage), nullptr);
-    EXPECT_EQ(platform::gtk::create_tray({"main", kTooltip, kItems, {}, {}}, {}), nullptr);
+    EXPECT_EQ(platform::gtk::create_tray({"main", kTooltip, kItems, {}, {}, {}}, garbage), nullptr);
+    EXPECT_EQ(platform::gtk::create_tray({"main", kTooltip, kItems, {}, {}, {}}, {}), nullptr);
 }
 
 TEST_F(GtkTray, RegistersWithTheWatcherAndShowsItsIdentity) {
@@ -675,6 +677,31 @@ TEST_F(GtkTray, OnlyActivateCountsAsTheLeftClick) {
     EXPECT_EQ(activations_, 0);
     item_call(item, "Activate");
     EXPECT_EQ(activations_, 1);
+    EXPECT_TRUE(chosen_.empty());
+}
+
+// Some ways are heard more than once; making ready is idempotent.
+TEST_F(GtkTray, EachWayAHostOpensTheMenuIsHeard) {
+    Watcher watcher(host_);
+    create_tray();
+    const std::string item = registered_item();
+    EXPECT_EQ(menu_openings_, 0);
+    const std::pair<const char*, GVariant*> dbusmenu_calls[] = {
+        {"AboutToShow", g_variant_new("(i)", 0)},
+        {"Event", g_variant_new("(isvu)", 0, "opened", g_variant_new_int32(0), 0u)},
+    };
+    for (const auto& [method, args] : dbusmenu_calls) {
+        menu_openings_ = 0;
+        GVariant* reply = call(host_, item, "/MenuBar", "com.canonical.dbusmenu", method, args);
+        ASSERT_NE(reply, nullptr) << method;
+        g_variant_unref(reply);
+        EXPECT_TRUE(run_until([this] { return menu_openings_ > 0; })) << method;
+    }
+    menu_openings_ = 0;
+    item_call(item, "ContextMenu");
+    ASSERT_TRUE(run_until([] { return shown_menu() != nullptr; }));
+    gtk_menu_popdown(shown_menu());
+    EXPECT_GT(menu_openings_, 0);
     EXPECT_TRUE(chosen_.empty());
 }
 

@@ -178,3 +178,48 @@ TEST_F(NotifyTest, AToastWhoseWindowCannotBeMadeLetsTheNextOneShow) {
     f.shell.run_posted();
     EXPECT_EQ(shown_ids(f.shell), std::vector<std::string>{"stretch"});
 }
+
+TEST_F(NotifyTest, AWarmedWindowWaitsUnmappedAndTheToastThenComesThroughTheEvent) {
+    notify::warm_up(f.app);
+    FakeWindow* w = f.shell.window("notify");
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->options().visible || w->options().paint_hidden);
+    EXPECT_EQ(w->options().init_script, "window.__PAYLOAD__ = null;");
+    notify::warm_up(f.app);
+    EXPECT_EQ(f.shell.log, std::vector<std::string>{"notify: create"});
+
+    f.shell.log.clear();
+    toast(with_id("water"));
+    EXPECT_EQ(f.shell.windows.size(), 1u);
+    EXPECT_EQ(f.shell.log, (std::vector<std::string>{"emit notify-payload", "notify: size 340x340",
+                                                     "notify: on-top", "notify: show"}));
+}
+
+TEST(NotifyWarmLead, OnlyAToastThatWillShowWithinTheLeadWarmsTheWindow) {
+    using Kind = scheduler::Status::Kind;
+    struct Case {
+        Kind kind;
+        std::optional<std::int64_t> due_in;  // seconds from the check; none: nothing upcoming
+        bool warm;
+    };
+    const Case cases[] = {
+        {Kind::running, 15, true},
+        {Kind::running, notify::kWarmLeadSeconds, true},
+        {Kind::running, 0, true},
+        {Kind::running, notify::kWarmLeadSeconds + 1, false},
+        {Kind::running, std::nullopt, false},
+        {Kind::paused, 15, false},
+        {Kind::away, 15, false},
+        {Kind::busy, 15, false},  // its toast waits in the queue
+    };
+    for (const Case& c : cases) {
+        scheduler::Status status;
+        status.kind = c.kind;
+        status.now = 1'000'000;
+        if (c.due_in) {
+            status.next = scheduler::Upcoming{"water", "물", status.now + *c.due_in};
+        }
+        EXPECT_EQ(notify::toast_due_soon(status), c.warm)
+            << static_cast<int>(c.kind) << " " << c.due_in.value_or(-1);
+    }
+}

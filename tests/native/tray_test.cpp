@@ -163,6 +163,14 @@ TEST_F(TrayTest, OpenAndLeftClickOpenTheSettingsWindowOnce) {
     EXPECT_EQ(f.shell.window("settings")->options().title, "BLINKER — 건강 알림");
 }
 
+TEST_F(TrayTest, OpeningTheMenuMakesTheToastWindowReady) {
+    build("ko");
+    f.shell.tray->options.on_menu_opening();
+    FakeWindow* toast = f.shell.window("notify");
+    ASSERT_NE(toast, nullptr);
+    EXPECT_FALSE(toast->options().visible);
+}
+
 TEST_F(TrayTest, QuitIsTheOnlyWayOut) {
     f.shell.set_exit_filter([this] { return f.state.quitting.load(); });
     build("ko");
@@ -186,6 +194,7 @@ TEST(FakeTrayTest, ClicksReachOnlyShownItemsWithoutChildren) {
                 "tip",
                 {{"pause", "Pause ▸", {{"pause-30", "30 minutes", {}}}}, {"resume", "Resume", {}}},
                 [&](const std::string& id) { chosen.push_back(id); },
+                {},
                 {}});
     t.set_visible("resume", false);
     struct Case {

@@ -57,8 +57,6 @@ export function initNotify() {
     })
     .catch(() => {});
 
-  renderNotif(window.__PAYLOAD__ || {});
-
   document.body.addEventListener("click", dismiss);
 
   win()
@@ -67,6 +65,15 @@ export function initNotify() {
       if (r) renderNotif(r);
     })
     .catch(() => {});
+
+  if (window.__PAYLOAD__) renderNotif(window.__PAYLOAD__);
+  // Made ready ahead of a toast: one may have been put on show before this page listened.
+  else
+    invoke("get_toast")
+      .then((r) => {
+        if (r && renderSeq === 0) renderNotif(r);
+      })
+      .catch(() => {});
 }
 
 function parsePayload(payload) {

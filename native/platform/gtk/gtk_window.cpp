@@ -93,7 +93,7 @@ GtkShellWindow::GtkShellWindow(GtkShell& shell, WebEngine& engine, const WindowO
     view_->load(app_page_uri(options.page));
     if (options.visible) {
         show();
-    } else {
+    } else if (options.paint_hidden) {
         stage();
     }
 }

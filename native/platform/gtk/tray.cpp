@@ -49,6 +49,7 @@ public:
           menu_(GTK_MENU(gtk_menu_new())) {
         g_object_ref_sink(menu_);
         append_items(menu_, options_.items);
+        g_signal_connect_swapped(menu_, "popped-up", G_CALLBACK(&GtkTray::on_menu_opening), this);
         GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         if (bus != nullptr) {
             export_on(bus);
@@ -64,9 +65,14 @@ public:
     ~GtkTray() override {
         status_item_.reset();
         fallback_.reset();
+        if (menu_root_ != nullptr) {
+            g_signal_handlers_disconnect_by_data(menu_root_, this);
+            g_object_unref(menu_root_);
+        }
         if (menu_server_ != nullptr) {
             g_object_unref(menu_server_);
         }
+        g_signal_handlers_disconnect_by_data(menu_, this);
         for (auto& [id, item] : items_) {
             g_signal_handlers_disconnect_by_data(item, this);
         }
@@ -137,9 +143,13 @@ private:
 
     void export_on(GDBusConnection* bus) {
         menu_server_ = dbusmenu_server_new(kMenuPath);
-        DbusmenuMenuitem* root = dbusmenu_gtk_parse_menu_structure(GTK_WIDGET(menu_));
-        dbusmenu_server_set_root(menu_server_, root);
-        g_object_unref(root);
+        menu_root_ = dbusmenu_gtk_parse_menu_structure(GTK_WIDGET(menu_));
+        dbusmenu_server_set_root(menu_server_, menu_root_);
+        // A host asks AboutToShow, or reports "opened", before it shows the menu.
+        g_signal_connect_swapped(menu_root_, DBUSMENU_MENUITEM_SIGNAL_ABOUT_TO_SHOW,
+                                 G_CALLBACK(&GtkTray::on_menu_opening), this);
+        g_signal_connect(menu_root_, DBUSMENU_MENUITEM_SIGNAL_EVENT,
+                         G_CALLBACK(&GtkTray::on_menu_event), this);
         StatusNotifierItem::Callbacks callbacks;
         callbacks.on_activate = [this] { activate(); };
         callbacks.on_context_menu = [this](int x, int y) { popup_at(menu_, x, y); };
@@ -164,6 +174,22 @@ private:
         }
     }
 
+    static gboolean on_menu_opening(gpointer data) {
+        auto* self = static_cast<GtkTray*>(data);
+        if (self->options_.on_menu_opening) {
+            self->options_.on_menu_opening();
+        }
+        return FALSE;
+    }
+
+    static gboolean on_menu_event(DbusmenuMenuitem*, const gchar* name, GVariant*, guint,
+                                  gpointer data) {
+        if (g_strcmp0(name, DBUSMENU_MENUITEM_EVENT_OPENED) == 0) {
+            on_menu_opening(data);
+        }
+        return FALSE;
+    }
+
     static void on_item_activate(GtkMenuItem* item, gpointer data) {
         auto* self = static_cast<GtkTray*>(data);
         const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), kItemIdKey));
@@ -180,6 +206,7 @@ private:
     GtkMenu* menu_;
     std::map<std::string, GtkMenuItem*> items_;
     DbusmenuServer* menu_server_ = nullptr;
+    DbusmenuMenuitem* menu_root_ = nullptr;
     std::unique_ptr<StatusNotifierItem> status_item_;
     std::unique_ptr<XEmbedIcon> fallback_;
 };

@@ -34,6 +34,7 @@ json to_json(const WindowOptions& o) {
             {"min_size", size_json(o.min_size)},
             {"max_size", size_json(o.max_size)},
             {"visible", o.visible},
+            {"paint_hidden", o.paint_hidden},
             {"transparent", o.transparent},
             {"decorations", o.decorations},
             {"resizable", o.resizable},
@@ -59,6 +60,7 @@ std::optional<WindowOptions> window_options_from_json(const json& j) {
     }
     for (auto [key, field] :
          {std::pair{"centered", &o.centered}, {"visible", &o.visible},
+          {"paint_hidden", &o.paint_hidden},
           {"transparent", &o.transparent}, {"decorations", &o.decorations},
           {"resizable", &o.resizable}, {"shadow", &o.shadow},
           {"always_on_top", &o.always_on_top}, {"focused", &o.focused},
