@@ -6,7 +6,7 @@
 // byte j % 32 of SHA-256(key || nonce || le64(j / 32)).
 //
 // All functions are pure apart from the random source and thread-safe. They
-// throw std::runtime_error only when libcrypto cannot compute a digest.
+// throw std::runtime_error only when GLib cannot compute a digest.
 #pragma once
 
 #include <array>

@@ -46,8 +46,8 @@ struct Reminder {
     // in byte-wise key order.
     std::map<std::string, Json> extra;
 
-    // A fresh reminder as the UI's "new reminder" starts (a keyword-safe name
-    // for the constructor the document calls `Reminder::new`).
+    // A fresh reminder as the UI's "new reminder" starts: a new id, the name
+    // "새 알림", an interval reminder with 09:00 ready as its first fixed time.
     static Reminder make_new();
 
     bool operator==(const Reminder&) const = default;
