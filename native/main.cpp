@@ -1,7 +1,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app.h"
+#include "run.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -3,7 +3,6 @@
 
 #include <functional>
 #include <memory>
-#include <span>
 #include <string_view>
 
 #include "core/handle.h"
@@ -40,10 +39,5 @@ void teardown(Running& running);
 // window), "test", "pause", "pause <minutes>", "resume" or "quit"; anything
 // else is ignored. Main thread only.
 void act(Running& running, std::string_view message);
-
-// Reads the options in `args` (without the program name), then builds and
-// runs the application or hands the request to the running one; returns the
-// process's exit status.
-int run(std::span<const std::string_view> args);
 
 }  // namespace app

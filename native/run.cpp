@@ -1,3 +1,5 @@
+#include "run.h"
+
 #include <pthread.h>
 
 #include <cstdio>
