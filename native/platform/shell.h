@@ -79,6 +79,9 @@ public:
     virtual void set_position(double x, double y) = 0;
     virtual void set_always_on_top(bool on_top) = 0;
     virtual void set_title(const std::string& title) = 0;
+    // How another process names this window as the parent of its dialogs:
+    // "x11:" and the X window id in hexadecimal; empty when it cannot.
+    virtual std::string parent_handle() const { return {}; }
 };
 
 // One file type filter of a dialog: a label and extensions without the dot.

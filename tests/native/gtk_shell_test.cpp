@@ -2,6 +2,9 @@
 // bridge, events, window operations, the app scheme, navigation policy,
 // script dialogs, the main-thread queue and the exit rule. Pages come from a
 // packed fixture directory; run inside tests/run-in-session.sh.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/gtk_window.h"
 #include "run_until.h"
@@ -286,6 +290,7 @@ TEST_F(GtkShellTest, AlertReturnsAtOnceAndConfirmWaitsForTheAnswer) {
     EXPECT_EQ(eval(window, R"(alert("saved"); return "went on";)"), "went on");
     GtkMessageDialog* shown = find_message_dialog("saved");
     ASSERT_NE(shown, nullptr);
+    EXPECT_NE(gtk_window_get_transient_for(GTK_WINDOW(shown)), nullptr);
     gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_OK);
 
     for (const auto& [response, answer] :
@@ -423,10 +428,38 @@ TEST_F(GtkShellTest, MediaPlaysWithoutAUserGesture) {
               "ended");
 }
 
+// The X window a toplevel is marked as standing above (WM_TRANSIENT_FOR); 0 for none.
+unsigned long transient_for(GtkWidget* toplevel) {
+    GdkWindow* window = gtk_widget_get_window(toplevel);
+    Window parent = 0;
+    if (window == nullptr ||
+        !XGetTransientForHint(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &parent)) {
+        return 0;
+    }
+    return parent;
+}
+
+TEST(GtkDialogs, OnlyAnX11HandleWithAWindowIdNamesAParent) {
+    const std::pair<const char*, unsigned long> cases[] = {
+        {"x11:1c00007", 0x1c00007}, {"x11:FFFFFFFF", 0xffffffff}, {"x11:0", 0},
+        {"x11:", 0}, {"x11:1c0000700", 0}, {"x11:-5", 0}, {"x11:+5", 0}, {"x11:5 ", 0},
+        {"x11:0x5", 0}, {"wayland:abc", 0}, {"1c00007", 0}, {"", 0},
+    };
+    for (const auto& [handle, id] : cases) {
+        EXPECT_EQ(platform::gtk::x11_window_in_handle(handle).value_or(0), id) << handle;
+    }
+}
+
 TEST_F(GtkShellTest, FileDialogsAnswerLaterAndSeveralCanBeOpen) {
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
                                       ("dialogs " + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
+    // The window that asks may be another process's: the choosers know it by its handle.
+    GtkShellWindow& asking = open(options("settings"));
+    const std::string handle = asking.parent_handle();
+    const auto asking_id = platform::gtk::x11_window_in_handle(handle);
+    ASSERT_TRUE(asking_id) << handle;
+    shell_.set_dialog_parent([&handle] { return handle; });
     std::optional<std::optional<std::filesystem::path>> opened;
     std::optional<std::optional<std::filesystem::path>> saved;
     shell_.open_file("Choose a picture", platform::FileFilter{"Images", {"png", "jpg"}},
@@ -449,6 +482,7 @@ TEST_F(GtkShellTest, FileDialogsAnswerLaterAndSeveralCanBeOpen) {
     EXPECT_FALSE(opened.has_value());
     EXPECT_FALSE(saved.has_value());
     for (GtkFileChooser* chooser : choosers) {
+        EXPECT_EQ(transient_for(GTK_WIDGET(chooser)), *asking_id);
         GtkFileFilter* filter = gtk_file_chooser_get_filter(chooser);
         ASSERT_NE(filter, nullptr);
         if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {

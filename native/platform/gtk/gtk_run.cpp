@@ -62,6 +62,7 @@ int run(const AppHooks& hooks) {
     }
 #endif
     viewhost::RemoteShell shell(local, std::move(remote));
+    local.set_dialog_parent([&shell] { return shell.dialog_parent(); });
 #ifdef BLINKER_TEST_HOOKS
     gtk::TestHook test_hook(shell);
 #endif

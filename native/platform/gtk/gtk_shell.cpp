@@ -141,13 +141,15 @@ std::unique_ptr<Tray> GtkShell::create_tray(TrayOptions options) {
 
 void GtkShell::open_file(const std::string& title, std::optional<FileFilter> filter,
                          PathCallback done) {
-    open_file_dialog(title, std::move(filter), std::move(done));
+    open_file_dialog(title, std::move(filter), dialog_parent_ ? dialog_parent_() : "",
+                     std::move(done));
 }
 
 void GtkShell::save_file(const std::string& title, std::optional<FileFilter> filter,
                          const std::string& proposed_name,
                          PathCallback done) {
-    save_file_dialog(title, std::move(filter), proposed_name, std::move(done));
+    save_file_dialog(title, std::move(filter), proposed_name,
+                     dialog_parent_ ? dialog_parent_() : "", std::move(done));
 }
 
 void GtkShell::message(const std::string& text) {

@@ -73,6 +73,12 @@ public:
     // Whether a window is shown or staged to be shown.
     bool in_use() const;
 
+    // The window file choosers stand above, asked for its parent handle at
+    // each chooser; none by default.
+    void set_dialog_parent(std::function<std::string()> parent) {
+        dialog_parent_ = std::move(parent);
+    }
+
     // Open windows, oldest first.
     std::vector<GtkShellWindow*> windows() const;
 
@@ -92,6 +98,7 @@ private:
     CommandHandler command_handler_;
     x11::DesktopPresence presence_;
     std::function<bool()> exit_filter_;
+    std::function<std::string()> dialog_parent_;
     std::shared_ptr<PostQueue> posts_ = std::make_shared<PostQueue>();
     GMainLoop* loop_ = nullptr;
     bool exiting_ = false;

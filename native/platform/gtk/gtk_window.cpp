@@ -1,11 +1,14 @@
 #include "platform/gtk/gtk_window.h"
 
+#include <gdk/gdkx.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/gtk/app_urls.h"
+#include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/x11_time.h"
 
@@ -236,11 +239,22 @@ std::pair<int, int> GtkShellWindow::logical_size() const {
 }
 
 void GtkShellWindow::on_alert(const std::string& text) {
-    shell_.message(text);
+    message_box(text, GTK_WINDOW(window_));
 }
 
 void GtkShellWindow::on_confirm(const std::string& text, std::function<void(bool)> answer) {
-    shell_.ask_yes_no(text, std::move(answer));
+    yes_no_box(text, std::move(answer), GTK_WINDOW(window_));
+}
+
+std::string GtkShellWindow::parent_handle() const {
+    gtk_widget_realize(window_);
+    GdkWindow* window = gtk_widget_get_window(window_);
+    if (window == nullptr || !GDK_IS_X11_WINDOW(window)) {
+        return {};
+    }
+    char handle[32];
+    std::snprintf(handle, sizeof handle, "x11:%lx", gdk_x11_window_get_xid(window));
+    return handle;
 }
 
 gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {

@@ -45,6 +45,7 @@ public:
     void set_position(double x, double y) override;
     void set_always_on_top(bool on_top) override;
     void set_title(const std::string& title) override;
+    std::string parent_handle() const override;
 
     // Runs a script in the window's page (event delivery).
     void run_script(const std::string& script) { view_->run_script(script); }

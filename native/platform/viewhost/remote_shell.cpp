@@ -43,6 +43,8 @@ public:
     void set_title(const std::string& title) override {
         shell_.send_op(*this, {{"op", "set_title"}, {"title", title}});
     }
+    std::string parent_handle() const override { return parent_handle_; }
+    void set_parent_handle(std::string handle) { parent_handle_ = std::move(handle); }
 
 private:
     void op(const char* name) { shell_.send_op(*this, {{"op", name}}); }
@@ -50,6 +52,7 @@ private:
     RemoteShell& shell_;
     long long id_;
     std::string label_;
+    std::string parent_handle_;  // as the host named it
 };
 
 namespace {
@@ -147,6 +150,11 @@ Window* RemoteShell::find_window(std::string_view label) {
     return it == windows_.end() ? nullptr : it->get();
 }
 
+std::string RemoteShell::dialog_parent() {
+    const Window* settings = find_window("settings");
+    return settings ? settings->parent_handle() : std::string();
+}
+
 void RemoteShell::emit(const std::string& event, const std::string& json_payload) {
     if (host_ && json::accept(json_payload)) {
         host_->channel->send({{"type", "emit"}, {"event", event}, {"payload", json_payload}});
@@ -203,6 +211,15 @@ void RemoteShell::on_message(const json& message) {
             return;
         }
         command_handler_(name.get<std::string>(), args.get<std::string>(), std::move(reply));
+    } else if (type == "created") {
+        const auto id = message.value("id", json());
+        const auto handle = message.value("parent_handle", json());
+        const auto it = std::find_if(windows_.begin(), windows_.end(), [&id](const auto& w) {
+            return id.is_number_integer() && w->id() == id.get<long long>();
+        });
+        if (it != windows_.end() && handle.is_string()) {
+            (*it)->set_parent_handle(handle.get<std::string>());
+        }
     } else if (type == "windows") {
         std::vector<long long> closed;
         for (const json& id : message.value("closed", json::array())) {

@@ -72,6 +72,10 @@ public:
     void eval(const std::string& label, const std::string& body, ProbeDone done) override;
     void navigate(const std::string& label, const std::string& uri, ProbeDone done) override;
 
+    // The parent handle of the settings window, whose page asks for every
+    // file chooser; empty when it is not open.
+    std::string dialog_parent();
+
     // For the windows.
     void send_op(const RemoteWindow& window, nlohmann::json op);
     void close_window(RemoteWindow& window);

@@ -89,6 +89,10 @@ void ViewHost::create(const json& message) {
         return;
     }
     windows_[key].window = created;
+    // The tray process's file choosers stand above the window by this name.
+    if (std::string handle = created->parent_handle(); !handle.empty()) {
+        send_({{"type", "created"}, {"id", key}, {"parent_handle", std::move(handle)}});
+    }
     windows_changed();
 }
 
