@@ -68,7 +68,7 @@ Request parse(std::span<const std::string_view> args) {
                 ++i;
             }
             accepted = act(std::move(message), true);
-        } else if (arg == "--autostart") {
+        } else if (arg == kAtLogin) {
             request.at_login = true;
         } else {
             return invalid("unknown option '" + std::string(arg) + "'");

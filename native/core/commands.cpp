@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/command_line.h"
 #include "core/notify.h"
 #include "core/scheduler.h"
 #include "core/store.h"
@@ -307,7 +308,8 @@ void dispatch(AppHandle& app, const std::string& name, const std::string& args,
 }
 
 void apply_autostart(platform::Shell& shell, bool enabled) {
-    shell.set_login_item(enabled);
+    // The entry says it is the login session's start, which opens no window.
+    shell.set_login_item(enabled, {std::string(command_line::kAtLogin)});
 }
 
 }  // namespace commands

@@ -159,8 +159,9 @@ public:
     virtual void message(const std::string& text) = 0;  // returns at once
     virtual void ask_yes_no(const std::string& text, std::function<void(bool)> done) = 0;
 
-    // Start at login for the running executable. Returns false on failure.
-    virtual bool set_login_item(bool enabled) = 0;
+    // Start at login for the running executable, with `arguments` after it.
+    // Returns false on failure.
+    virtual bool set_login_item(bool enabled, const std::vector<std::string>& arguments) = 0;
 
     // Per-user base directories (XDG config and data homes on Linux). Empty
     // when they cannot be determined.
