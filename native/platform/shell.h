@@ -111,6 +111,10 @@ struct TrayOptions {
     std::vector<TrayItem> items;                   // menu, shown on right click only
     std::function<void(const std::string&)> on_menu;  // item id; main thread
     std::function<void()> on_activate;             // left click released; main thread
+    // Whether a tray host shows the icon: once the desktop has answered after
+    // start, then at every change. Never called from within create_tray; main
+    // thread.
+    std::function<void(bool shown)> on_shown = {};
 };
 
 // The tray icon and its menu. Main thread only. Unknown item ids are ignored.
