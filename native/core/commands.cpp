@@ -164,6 +164,14 @@ void get_paused(AppHandle& app, Args&, const ReplyPtr& reply) {
     reply->resolve(app.state.paused.load() ? "true" : "false");
 }
 
+// Whether a tray host shows the icon; null until the tray has said.
+void get_tray_shown(AppHandle& app, Args&, const ReplyPtr& reply) {
+    if (!app.tray_shown) {
+        return reply->resolve("null");
+    }
+    reply->resolve(*app.tray_shown ? "true" : "false");
+}
+
 void open_settings(AppHandle& app, Args&, const ReplyPtr& reply) {
     windows::show_settings_async(app);
     reply->resolve("null");
@@ -267,6 +275,7 @@ const Command kCommands[] = {
     {"save_settings", save_settings, "settings", 4 * kMiB},
     {"set_paused", set_paused, "paused", 1 * kMiB},
     {"get_paused", get_paused, "", 1 * kMiB},
+    {"get_tray_shown", get_tray_shown, "", 1 * kMiB},
     {"open_settings", open_settings, "", 1 * kMiB},
     {"preview_reminder", preview_reminder, "reminder", 1 * kMiB},
     {"toast_done", toast_done, "", 1 * kMiB},

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/tr.h"
+#include "core/tray_host.h"
 #include "core/windows.h"
 
 namespace tray {
@@ -102,6 +103,7 @@ std::unique_ptr<platform::Tray> build(AppHandle& app) {
     options.items = menu(language);
     options.on_menu = [&app](const std::string& id) { on_menu(app, id); };
     options.on_activate = [&app] { windows::show_settings_async(app); };
+    options.on_shown = [&app](bool shown) { tray_host::shown(app, shown); };
     std::unique_ptr<platform::Tray> tray = app.shell.create_tray(std::move(options));
     app.tray = tray.get();
     if (tray) {

@@ -16,10 +16,13 @@ struct AppTest : ::testing::Test {
     }
 
     bool setup() {
-        return app::setup(shell, running, [this](AppHandle&) {
-            ++scheduler_starts;
-            return nullptr;
-        });
+        return app::setup(
+            shell, running,
+            [this](AppHandle&) {
+                ++scheduler_starts;
+                return nullptr;
+            },
+            Starter::user);
     }
 
     TempDir dir;
@@ -50,7 +53,8 @@ TEST_F(AppTest, EveryStartMakesTheLoginItemFollowTheStoredFlag) {
         store::save(shell.config, s);
         shell.login_item_calls.clear();
         app::Running fresh;
-        ASSERT_TRUE(app::setup(shell, fresh, [](AppHandle&) { return nullptr; }));
+        ASSERT_TRUE(app::setup(
+            shell, fresh, [](AppHandle&) { return nullptr; }, Starter::user));
         EXPECT_EQ(shell.login_item_calls, std::vector<bool>{autostart});
         EXPECT_EQ(shell.tray->options.tooltip, "BLINKER health reminder");
     }
