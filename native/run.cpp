@@ -64,10 +64,12 @@ int run(std::span<const std::string_view> args) {
     // exists, and nothing after it needs the rest.
     static Running& running = *new Running;
     static bool open_settings = false;
+    static Starter starter = Starter::user;
     open_settings = request.open_settings;
+    starter = request.at_login ? Starter::login_session : Starter::user;
     platform::AppHooks hooks;
     hooks.setup = [](platform::Shell& shell) {
-        if (!setup(shell, running, start_scheduler)) {
+        if (!setup(shell, running, start_scheduler, starter)) {
             return false;
         }
         if (open_settings) {

@@ -12,7 +12,8 @@
 
 namespace app {
 
-bool setup(platform::Shell& shell, Running& running, const SchedulerStart& start_scheduler) {
+bool setup(platform::Shell& shell, Running& running, const SchedulerStart& start_scheduler,
+           Starter starter) {
     const std::filesystem::path config_home = shell.config_home();
     store::remove_leftovers(config_home);
     themes::remove_image_leftovers(shell.data_home());
@@ -24,6 +25,7 @@ bool setup(platform::Shell& shell, Running& running, const SchedulerStart& start
     running.handle = std::make_unique<AppHandle>(AppHandle{
         shell, *running.state, *running.settings_writer, config_home, shell.data_home()});
     AppHandle& app = *running.handle;
+    app.starter = starter;
     AppState& state = *running.state;
     shell.set_exit_filter([&state] { return state.quitting.load(); });
     shell.set_command_handler(

@@ -26,7 +26,8 @@ using SchedulerStart = std::function<std::unique_ptr<scheduler::Loop>(AppHandle&
 // The set-up step, on the main thread before any window exists: load the
 // settings, apply the login item, create the state, build the tray, then
 // `start_scheduler`. False (and no scheduler) when the tray cannot be built.
-bool setup(platform::Shell& shell, Running& running, const SchedulerStart& start_scheduler);
+bool setup(platform::Shell& shell, Running& running, const SchedulerStart& start_scheduler,
+           Starter starter);
 
 // Starts the scheduler thread, its due reminders going to the toast window.
 std::unique_ptr<scheduler::Loop> start_scheduler(AppHandle& app);

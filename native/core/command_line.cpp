@@ -68,7 +68,7 @@ Request parse(std::span<const std::string_view> args) {
                 ++i;
             }
             accepted = act(std::move(message), true);
-        } else if (arg == "--autostart") {
+        } else if (arg == kAtLogin) {
             request.at_login = true;
         } else {
             return invalid("unknown option '" + std::string(arg) + "'");
@@ -85,14 +85,16 @@ std::string usage(std::string_view program) {
     return "Usage: " + name + " [OPTION]\n"
            "A tray reminder to drink water, stretch and take supplements.\n"
            "Without options, starts in the tray (or opens the settings window of the\n"
-           "one already running).\n"
+           "one already running); where no tray shows the icon, it opens the settings\n"
+           "window at start too.\n"
            "\n"
            "  --open             open the settings window, starting the program if needed\n"
            "  --test             show the first reminder as a test toast\n"
            "  --pause [MINUTES]  pause reminders, for MINUTES (1-1440) or until resumed\n"
            "  --resume           resume paused reminders\n"
            "  --quit             quit the running program\n"
-           "  --autostart        start quietly, as the session does at login\n"
+           "  --autostart        start quietly, as the session does at login: no window,\n"
+           "                     even where no tray shows the icon\n"
            "  -h, --help         show this help and exit\n"
            "  -V, --version      show the version and exit\n"
            "\n"

@@ -7,6 +7,9 @@
 
 namespace command_line {
 
+// The option the login session's start passes (the autostart entry's).
+inline constexpr std::string_view kAtLogin = "--autostart";
+
 struct Request {
     enum class Kind {
         run,      // start, or hand `message` to the running instance

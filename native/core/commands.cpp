@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/command_line.h"
 #include "core/notify.h"
 #include "core/scheduler.h"
 #include "core/store.h"
@@ -163,6 +164,14 @@ void get_paused(AppHandle& app, Args&, const ReplyPtr& reply) {
     reply->resolve(app.state.paused.load() ? "true" : "false");
 }
 
+// Whether a tray host shows the icon; null until the tray has said.
+void get_tray_shown(AppHandle& app, Args&, const ReplyPtr& reply) {
+    if (!app.tray_shown) {
+        return reply->resolve("null");
+    }
+    reply->resolve(*app.tray_shown ? "true" : "false");
+}
+
 void open_settings(AppHandle& app, Args&, const ReplyPtr& reply) {
     windows::show_settings_async(app);
     reply->resolve("null");
@@ -272,6 +281,7 @@ const Command kCommands[] = {
     {"save_settings", save_settings, "settings", 4 * kMiB},
     {"set_paused", set_paused, "paused", 1 * kMiB},
     {"get_paused", get_paused, "", 1 * kMiB},
+    {"get_tray_shown", get_tray_shown, "", 1 * kMiB},
     {"open_settings", open_settings, "", 1 * kMiB},
     {"preview_reminder", preview_reminder, "reminder", 1 * kMiB},
     {"toast_done", toast_done, "", 1 * kMiB},
@@ -314,7 +324,8 @@ void dispatch(AppHandle& app, const std::string& name, const std::string& args,
 }
 
 void apply_autostart(platform::Shell& shell, bool enabled) {
-    shell.set_login_item(enabled);
+    // The entry says it is the login session's start, which opens no window.
+    shell.set_login_item(enabled, {std::string(command_line::kAtLogin)});
 }
 
 }  // namespace commands

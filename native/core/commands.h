@@ -19,7 +19,8 @@ namespace commands {
 void dispatch(AppHandle& app, const std::string& name, const std::string& args,
               const std::shared_ptr<platform::Reply>& reply);
 
-// Registers or removes the login item; failures are ignored. Main thread only.
+// Registers the login item, which starts the program with --autostart, or
+// removes it; failures are ignored. Main thread only.
 void apply_autostart(platform::Shell& shell, bool enabled);
 
 }  // namespace commands

@@ -2,11 +2,15 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "core/settings_writer.h"
 #include "core/state.h"
 #include "core/toast_queue.h"
 #include "platform/shell.h"
+
+// Who started this instance: the user, or the login session (--autostart).
+enum class Starter { user, login_session };
 
 struct AppHandle {
     platform::Shell& shell;
@@ -16,4 +20,8 @@ struct AppHandle {
     std::filesystem::path data_home;    // holds the application data folder
     notify::ToastQueue toasts{};        // main thread only
     platform::Tray* tray = nullptr;     // once built; main thread only
+    Starter starter = Starter::user;
+    // Whether a tray host shows the icon, as the tray last said; unknown
+    // until it first does. Main thread only.
+    std::optional<bool> tray_shown = {};
 };

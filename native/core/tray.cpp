@@ -5,6 +5,7 @@
 
 #include "core/notify.h"
 #include "core/tr.h"
+#include "core/tray_host.h"
 #include "core/windows.h"
 
 namespace tray {
@@ -105,6 +106,7 @@ std::unique_ptr<platform::Tray> build(AppHandle& app) {
     options.on_activate = [&app] { windows::show_settings_async(app); };
     // Test is likely next.
     options.on_menu_opening = [&app] { notify::warm_up(app); };
+    options.on_shown = [&app](bool shown) { tray_host::shown(app, shown); };
     std::unique_ptr<platform::Tray> tray = app.shell.create_tray(std::move(options));
     app.tray = tray.get();
     if (tray) {

@@ -119,6 +119,10 @@ struct TrayOptions {
     std::function<void(const std::string&)> on_menu;  // item id; main thread
     std::function<void()> on_activate;             // left click released; main thread
     std::function<void()> on_menu_opening;         // the menu is about to show; main thread
+    // Whether a tray host shows the icon: once the desktop has answered after
+    // start, then at every change. Never called from within create_tray; main
+    // thread.
+    std::function<void(bool shown)> on_shown = {};
 };
 
 // The tray icon and its menu. Main thread only. Unknown item ids are ignored.
@@ -167,8 +171,9 @@ public:
     virtual void message(const std::string& text) = 0;  // returns at once
     virtual void ask_yes_no(const std::string& text, std::function<void(bool)> done) = 0;
 
-    // Start at login for the running executable. Returns false on failure.
-    virtual bool set_login_item(bool enabled) = 0;
+    // Start at login for the running executable, with `arguments` after it.
+    // Returns false on failure.
+    virtual bool set_login_item(bool enabled, const std::vector<std::string>& arguments) = 0;
 
     // Per-user base directories (XDG config and data homes on Linux). Empty
     // when they cannot be determined.

@@ -8,10 +8,8 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { dirname, resolve } from "node:path";
 
 import { xdotool, xWindowIds, evalPage } from "./desktop.js";
-import { waitFor } from "./session.js";
+import { PYTHON, waitFor } from "./session.js";
 
-/** Debian's python3, which has PyGObject. */
-const PYTHON = "/usr/bin/python3";
 const SERVICES = resolve(import.meta.dirname, "desktop_services.py");
 const FULLSCREEN_WINDOW = resolve(import.meta.dirname, "../native/fullscreen_window.py");
 

@@ -1,8 +1,9 @@
 // A private desktop session for end-to-end tests of the real executable:
 // Xvfb on a free display, the xcompmgr compositor, the openbox window manager,
-// a session bus that starts no services, the headless status-notifier-watcher,
-// and HOME plus every XDG_* directory in a fresh temp dir. The executable must
-// be a BLINKER_TEST_HOOKS build; its D-Bus test hook is reached with gdbus.
+// a session bus that starts no services, the headless status-notifier-watcher
+// with a stand-in host (tray_host.py) registered, and HOME plus every XDG_*
+// directory in a fresh temp dir. The executable must be a BLINKER_TEST_HOOKS
+// build; its D-Bus test hook is reached with gdbus.
 
 import { execFile, spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
@@ -24,7 +25,11 @@ export const EXECUTABLE =
 /** The size of the virtual screen, in pixels. */
 export const SCREEN = { width: 1280, height: 800 };
 
+/** Debian's python3, which has PyGObject. */
+export const PYTHON = "/usr/bin/python3";
+
 const WATCHER = "org.kde.StatusNotifierWatcher";
+const TRAY_HOST = resolve(import.meta.dirname, "tray_host.py");
 
 const HOOK = {
   dest: "com.velno_blinker.Test",
@@ -367,11 +372,41 @@ async function startBus(session) {
 }
 
 /**
+ * Asks the session's StatusNotifierWatcher for a property; its value as gdbus prints it.
+ * The watcher owns its name a moment before it serves its object: until then this throws.
+ */
+async function watcherProperty(session, name) {
+  return session.gdbus(
+    "call", "--session", "--dest", WATCHER, "--object-path", "/StatusNotifierWatcher",
+    "--method", "org.freedesktop.DBus.Properties.Get", WATCHER, name,
+  );
+}
+
+/** Runs a StatusNotifierWatcher and, with `host`, registers a host with it. */
+async function startTray(session, host) {
+  session.spawn("status-notifier-watcher", "status-notifier-watcher");
+  await session.gdbus("wait", "--session", "--timeout", "30", WATCHER);
+  await waitFor(() => watcherProperty(session, "ProtocolVersion"), "the watcher's object");
+  if (!host) return;
+  const child = session.spawn("tray host", PYTHON, [TRAY_HOST]);
+  await waitFor(() => {
+    if (!child.running) throw new Error(`the tray host ended:\n${child.output}`);
+    return child.output.includes("ready\n");
+  }, "the tray host");
+  await waitFor(
+    async () => (await watcherProperty(session, "IsStatusNotifierHostRegistered")).includes("true"),
+    "the watcher to have a host",
+  );
+}
+
+/**
  * Starts a private session.
- * @param {{ watcher?: boolean }} [options] watcher: run a StatusNotifierWatcher (default true)
+ * @param {{ tray?: "host" | "watcher" | "none" }} [options] tray: a StatusNotifierWatcher
+ *   with a host, as a desktop whose panel shows tray icons has (the default); a watcher
+ *   without one; or neither. No session runs an XEmbed system tray.
  * @returns {Promise<Session>}
  */
-export async function startSession({ watcher = true } = {}) {
+export async function startSession({ tray = "host" } = {}) {
   const dir = mkdtempSync(join(tmpdir(), "blinker-e2e-"));
   const env = {
     PATH: process.env.PATH,
@@ -410,10 +445,7 @@ export async function startSession({ watcher = true } = {}) {
       "the window manager",
     );
     await startBus(session);
-    if (watcher) {
-      session.spawn("status-notifier-watcher", "status-notifier-watcher");
-      await session.gdbus("wait", "--session", "--timeout", "30", "org.kde.StatusNotifierWatcher");
-    }
+    if (tray !== "none") await startTray(session, tray === "host");
   } catch (error) {
     await session.close();
     throw error;

@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, describe, test } from "node:test";
 
-import { startSession, waitFor } from "./session.js";
+import { EXECUTABLE, startSession, waitFor } from "./session.js";
 
 const autostartFile = (session) => join(session.configHome, "autostart", "com.velno-blinker.app.desktop");
 
@@ -64,27 +64,32 @@ describe("the stored language and login item at start", () => {
   const sessions = [];
   after(async () => Promise.all(sessions.map((s) => s.close())));
 
-  // A session whose settings file holds `settings` (and an old autostart entry) before start.
+  // A session whose settings file holds `settings` before start, with the autostart entry
+  // that earlier versions wrote: it started the program without --autostart.
   async function startWith(settings) {
     const session = await startSession();
     sessions.push(session);
     mkdirSync(join(session.configHome, "VELNO-Blinker"), { recursive: true });
     writeFileSync(session.settingsFile, JSON.stringify(settings));
     mkdirSync(join(session.configHome, "autostart"), { recursive: true });
-    writeFileSync(autostartFile(session), "[Desktop Entry]\nType=Application\nName=old\nExec=/nowhere\n");
+    writeFileSync(
+      autostartFile(session),
+      `[Desktop Entry]\nType=Application\nName=VELNO-Blinker\nExec="${EXECUTABLE}"\n` +
+        `TryExec=${EXECUTABLE}\nX-GNOME-Autostart-enabled=true\n`,
+    );
     const app = await session.launchAndWait();
     await session.trayItem();
     return { session, app };
   }
 
-  test("English labels; autostart true writes the entry for this program", async () => {
+  test("English labels; autostart true writes the entry for this program's start at login", async () => {
     const { session, app } = await startWith({ language: "en", autostart: true });
     // A document without reminders: nothing to test, so no Test menu.
     assert.deepEqual(
       (await session.trayMenu()).map((i) => i.label),
       ["Open settings", "⏸ Pause", "Quit"],
     );
-    assert.match(readFileSync(autostartFile(session), "utf8"), /^Exec=.*velno-blinker"?$/m);
+    assert.match(readFileSync(autostartFile(session), "utf8"), /^Exec="[^"]*velno-blinker" "--autostart"$/m);
     await session.clickTrayMenu("Quit");
     assert.deepEqual(await app.exited, { code: 0, signal: null });
   });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/command_line.h"
 #include "core/store.h"
 #include "fake_shell.h"
 #include "temp_dir.h"
@@ -15,10 +16,13 @@ struct AppTest : ::testing::Test {
     }
 
     bool setup() {
-        return app::setup(shell, running, [this](AppHandle&) {
-            ++scheduler_starts;
-            return nullptr;
-        });
+        return app::setup(
+            shell, running,
+            [this](AppHandle&) {
+                ++scheduler_starts;
+                return nullptr;
+            },
+            Starter::user);
     }
 
     TempDir dir;
@@ -49,10 +53,25 @@ TEST_F(AppTest, EveryStartMakesTheLoginItemFollowTheStoredFlag) {
         store::save(shell.config, s);
         shell.login_item_calls.clear();
         app::Running fresh;
-        ASSERT_TRUE(app::setup(shell, fresh, [](AppHandle&) { return nullptr; }));
+        ASSERT_TRUE(app::setup(
+            shell, fresh, [](AppHandle&) { return nullptr; }, Starter::user));
         EXPECT_EQ(shell.login_item_calls, std::vector<bool>{autostart});
         EXPECT_EQ(shell.tray->options.tooltip, "BLINKER health reminder");
     }
+}
+
+// The login session starts the program with the entry's arguments, and the
+// program must read them as a start at login.
+TEST_F(AppTest, TheLoginItemStartsTheProgramAsTheLoginSessionsStart) {
+    ASSERT_TRUE(setup());
+    const std::vector<std::string_view> arguments(shell.login_item_arguments.begin(),
+                                                  shell.login_item_arguments.end());
+    ASSERT_FALSE(arguments.empty());
+    const command_line::Request request = command_line::parse(arguments);
+    EXPECT_EQ(request.kind, command_line::Request::Kind::run);
+    EXPECT_TRUE(request.at_login);
+    EXPECT_FALSE(request.open_settings);
+    EXPECT_FALSE(request.needs_running);
 }
 
 TEST_F(AppTest, ExitRequestsAreRefusedUntilQuit) {

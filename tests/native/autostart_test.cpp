@@ -29,6 +29,35 @@ std::vector<std::string> listing(const std::filesystem::path& dir) {
     return names;
 }
 
+// Starts the entry in `file` as a session does (GLib's reader) and waits
+// until the program has ended.
+testing::AssertionResult launch_entry(const std::filesystem::path& file) {
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(file.c_str());
+    if (info == nullptr) {
+        return testing::AssertionFailure() << "unreadable entry";
+    }
+    const std::string name = g_app_info_get_name(G_APP_INFO(info));
+    const bool enabled = g_desktop_app_info_get_boolean(info, "X-GNOME-Autostart-enabled");
+    GPid pid = 0;
+    GError* error = nullptr;
+    const bool launched = g_desktop_app_info_launch_uris_as_manager(
+        info, nullptr, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+        [](GDesktopAppInfo*, GPid child, gpointer out) { *static_cast<GPid*>(out) = child; }, &pid,
+        &error);
+    g_object_unref(info);
+    if (!launched || pid <= 0) {
+        auto failure = testing::AssertionFailure()
+                       << "not launched: " << (error ? error->message : "");
+        g_clear_error(&error);
+        return failure;
+    }
+    ::waitpid(pid, nullptr, 0);
+    if (name != "VELNO-Blinker" || !enabled) {
+        return testing::AssertionFailure() << "named '" << name << "', enabled " << enabled;
+    }
+    return testing::AssertionSuccess();
+}
+
 TEST(Autostart, ExecArgumentsAreQuotedAndEscaped) {
     struct Case {
         std::string argument;
@@ -74,26 +103,70 @@ TEST(Autostart, ReadersStartExactlyTheExecutable) {
         const auto config = dir.path() / "config";
         ASSERT_TRUE(platform::xdg::write_autostart(config, entry_for(executable))) << name;
 
-        const auto file = platform::xdg::autostart_path(config, kAppId);
-        GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(file.c_str());
-        ASSERT_NE(info, nullptr) << name;
-        EXPECT_STREQ(g_app_info_get_name(G_APP_INFO(info)), "VELNO-Blinker");
-        EXPECT_TRUE(g_desktop_app_info_get_boolean(info, "X-GNOME-Autostart-enabled"));
-        GPid pid = 0;
-        GError* error = nullptr;
-        const bool launched = g_desktop_app_info_launch_uris_as_manager(
-            info, nullptr, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
-            [](GDesktopAppInfo*, GPid child, gpointer out) { *static_cast<GPid*>(out) = child; },
-            &pid, &error);
-        g_object_unref(info);
-        ASSERT_TRUE(launched) << name << ": " << (error ? error->message : "");
-        ASSERT_GT(pid, 0);
-        ::waitpid(pid, nullptr, 0);
+        ASSERT_TRUE(launch_entry(platform::xdg::autostart_path(config, kAppId))) << name;
         EXPECT_EQ(read_text(marker), executable.string()) << name;
         std::filesystem::remove(marker);
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "pwned"));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "pwned"));
+}
+
+// The arguments after the executable reach the program one by one, exactly
+// as written.
+TEST(Autostart, ReadersPassTheArgumentsAsWritten) {
+    TempDir dir;
+    const auto marker = dir.path() / "arguments";
+    const auto executable = dir.path() / "bin" / "blinker";
+    write_text(executable, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '" +
+                               marker.string() + "'\n");
+    std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
+    const auto config = dir.path() / "config";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string received;
+    };
+    const Case cases[] = {
+        {{"--autostart"}, "[--autostart]"},
+        {{"--pause", "30"}, "[--pause][30]"},
+        {{"two words", "$HOME `id`", "quote\" back\\slash", "100% %f", ""},
+         "[two words][$HOME `id`][quote\" back\\slash][100% %f][]"},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(platform::xdg::write_autostart(
+            config, {kAppId, "VELNO-Blinker", executable, c.arguments}))
+            << c.received;
+        ASSERT_TRUE(launch_entry(platform::xdg::autostart_path(config, kAppId))) << c.received;
+        EXPECT_EQ(read_text(marker), c.received);
+        std::filesystem::remove(marker);
+    }
+}
+
+// An entry written before the arguments were added is replaced at the next
+// write; one that has them stays as it is.
+TEST(Autostart, AnEntryWithOtherArgumentsIsRewritten) {
+    TempDir config;
+    const auto file = platform::xdg::autostart_path(config.path(), kAppId);
+    const auto inode = [&] {
+        struct stat info {};
+        EXPECT_EQ(::stat(file.c_str(), &info), 0);
+        return info.st_ino;
+    };
+    ASSERT_TRUE(platform::xdg::write_autostart(config.path(), entry_for("/usr/bin/blinker")));
+    const auto old = inode();
+    const AutostartEntry at_login{kAppId, "VELNO-Blinker", "/usr/bin/blinker", {"--autostart"}};
+    ASSERT_TRUE(platform::xdg::write_autostart(config.path(), at_login));
+    EXPECT_NE(inode(), old);
+    EXPECT_EQ(read_text(file),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=VELNO-Blinker\n"
+              "Exec=\"/usr/bin/blinker\" \"--autostart\"\n"
+              "TryExec=/usr/bin/blinker\n"
+              "X-GNOME-Autostart-enabled=true\n");
+    const auto rewritten = inode();
+    ASSERT_TRUE(platform::xdg::write_autostart(config.path(), at_login));
+    EXPECT_EQ(inode(), rewritten);
 }
 
 TEST(Autostart, SessionsSkipTheEntryOnceTheProgramIsGone) {
@@ -165,6 +238,8 @@ TEST(Autostart, RefusedWritesLeaveNothingBehind) {
     EXPECT_FALSE(platform::xdg::write_autostart(config, entry_for("/opt/a=b/blinker")));
     EXPECT_FALSE(platform::xdg::write_autostart(config, entry_for("/opt/\x01/blinker")));
     EXPECT_FALSE(platform::xdg::write_autostart({}, entry_for("/usr/bin/blinker")));
+    EXPECT_FALSE(platform::xdg::write_autostart(
+        config, {kAppId, "VELNO-Blinker", "/usr/bin/blinker", {"--autostart", "bell\a"}}));
     EXPECT_EQ(read_text(file), before);
 
     // A directory where the entry belongs: the rename fails, the temporary

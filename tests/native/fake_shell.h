@@ -252,8 +252,9 @@ public:
         done(yes_no_answer);
     }
 
-    bool set_login_item(bool enabled) override {
+    bool set_login_item(bool enabled, const std::vector<std::string>& arguments) override {
         login_item_calls.push_back(enabled);
+        login_item_arguments = arguments;
         return login_item_works;
     }
 
@@ -296,6 +297,7 @@ public:
     bool yes_no_answer = false;
     std::vector<std::string> messages;
     std::vector<bool> login_item_calls;
+    std::vector<std::string> login_item_arguments;  // of the last call
     bool login_item_works = true;
     std::filesystem::path config;
     std::filesystem::path data;

@@ -114,17 +114,32 @@ private:
 };
 
 // status-notifier-watcher, owning its bus name from construction to
-// destruction.
+// destruction; a desktop's comes with a host (`bus` stands for it), a bare
+// one has none until register_host.
 class Watcher {
 public:
-    explicit Watcher(GDBusConnection* bus) : bus_(bus) {
+    enum class Host { registered, none };
+
+    explicit Watcher(GDBusConnection* bus, Host host = Host::registered) : bus_(bus) {
         process_ = std::make_unique<Child>(std::vector<const char*>{"status-notifier-watcher"});
         wait_for_owner(true);
         wait_for_object();
+        if (host == Host::registered) {
+            register_host();
+        }
     }
     ~Watcher() {
         process_.reset();
         wait_for_owner(false);
+    }
+
+    void register_host() {
+        GVariant* reply = call(bus_, kWatcher, "/StatusNotifierWatcher", kWatcher,
+                               "RegisterStatusNotifierHost",
+                               g_variant_new("(s)", g_dbus_connection_get_unique_name(bus_)));
+        if (reply != nullptr) {
+            g_variant_unref(reply);
+        }
     }
 
 private:
@@ -309,6 +324,7 @@ protected:
         options.on_menu = [this](const std::string& id) { chosen_.push_back(id); };
         options.on_activate = [this] { ++activations_; };
         options.on_menu_opening = [this] { ++menu_openings_; };
+        options.on_shown = [this](bool shown) { shown_.push_back(shown); };
         tray_ = platform::gtk::create_tray(std::move(options), icon_png);
         ASSERT_TRUE(tray_);
     }
@@ -466,6 +482,7 @@ protected:
     std::vector<std::string> chosen_;
     int activations_ = 0;
     int menu_openings_ = 0;
+    std::vector<bool> shown_;  // what on_shown said, in order
 };
 
 TEST_F(GtkTray, AnIconThatIsNotAPngIsRefused) {
@@ -801,6 +818,110 @@ std::vector<std::string> item_labels(GtkMenu* menu) {
     }
     g_list_free(items);
     return out;
+}
+
+// Runs the loop until `done` holds, looking every 50 ms: for what no event of
+// this process announces, such as a selection owner of another client.
+template <typename Pred>
+bool poll_until(Pred done) {
+    const guint tick =
+        g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    const bool result = run_until(done);
+    g_source_remove(tick);
+    return result;
+}
+
+// Whether an XEmbed system tray runs on the default screen.
+bool system_tray_running() {
+    GdkScreen* screen = gdk_screen_get_default();
+    GdkDisplay* display = gdk_screen_get_display(screen);
+    const std::string selection =
+        "_NET_SYSTEM_TRAY_S" + std::to_string(gdk_x11_screen_get_screen_number(screen));
+    return XGetSelectionOwner(gdk_x11_display_get_xdisplay(display),
+                              gdk_x11_get_xatom_by_name_for_display(display, selection.c_str())) !=
+           None;
+}
+
+// trayer, an XEmbed system tray, from construction (once it runs) to
+// destruction (once it is gone).
+class SystemTray {
+public:
+    SystemTray()
+        : process_(std::make_unique<Child>(
+              std::vector<const char*>{"trayer", "--edge", "top", "--align", "left"})) {
+        EXPECT_TRUE(poll_until(system_tray_running));
+    }
+    ~SystemTray() {
+        process_.reset();
+        EXPECT_TRUE(poll_until([] { return !system_tray_running(); }));
+    }
+    SystemTray(const SystemTray&) = delete;
+    SystemTray& operator=(const SystemTray&) = delete;
+
+private:
+    std::unique_ptr<Child> process_;
+};
+
+TEST_F(GtkTray, TellsOnceWhetherAHostShowsTheIcon) {
+    struct Case {
+        const char* desktop;
+        bool watcher;
+        Watcher::Host host;
+        bool system_tray;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"no tray at all", false, Watcher::Host::none, false, false},
+        {"a watcher without a host", true, Watcher::Host::none, false, false},
+        {"a watcher with a host", true, Watcher::Host::registered, false, true},
+        {"a system tray", false, Watcher::Host::none, true, true},
+        {"a watcher without a host and a system tray", true, Watcher::Host::none, true, true},
+    };
+    for (const Case& c : cases) {
+        shown_.clear();
+        {
+            std::optional<SystemTray> system_tray;
+            if (c.system_tray) {
+                system_tray.emplace();
+            }
+            std::optional<Watcher> watcher;
+            if (c.watcher) {
+                watcher.emplace(host_, c.host);
+            }
+            create_tray();
+            EXPECT_TRUE(run_until([&] { return !shown_.empty(); })) << c.desktop;
+            if (c.system_tray) {
+                // Docked, the icon is shown indeed.
+                EXPECT_TRUE(run_until([] { return tray_plug() != nullptr; })) << c.desktop;
+            }
+            // The icon leaves before its hosts do.
+            tray_.reset();
+            run_until([] { return !g_main_context_pending(nullptr); });
+        }
+        EXPECT_EQ(shown_, std::vector<bool>{c.shown}) << c.desktop;
+    }
+}
+
+TEST_F(GtkTray, AHostThatComesOrGoesLaterIsTold) {
+    {
+        Watcher watcher(host_, Watcher::Host::none);
+        create_tray();
+        ASSERT_TRUE(run_until([&] { return shown_.size() == 1; }));
+        // The XEmbed icon waits for a system tray while the watcher has no host.
+        EXPECT_NE(tray_plug(true), nullptr);
+        watcher.register_host();
+        EXPECT_TRUE(run_until([&] { return shown_.size() == 2; }));
+        EXPECT_TRUE(run_until([] { return tray_plug(true) == nullptr; }));
+    }
+    EXPECT_TRUE(run_until([&] { return shown_.size() == 3; }));
+    {
+        SystemTray system_tray;
+        EXPECT_TRUE(run_until([&] { return shown_.size() == 4; }));
+        EXPECT_NE(tray_plug(), nullptr);
+        tray_.reset();
+        run_until([] { return !g_main_context_pending(nullptr); });
+    }
+    EXPECT_EQ(shown_, (std::vector<bool>{false, true, false, true}));
 }
 
 TEST_F(GtkTray, WithoutAWatcherAnXEmbedIconStandsIn) {

@@ -1,7 +1,7 @@
 # The tray against a real session bus and X server. Tests labelled "display"
 # run inside tests/run-in-session.sh (scripts/test.sh does that).
 add_executable(gtk_tray_tests gtk_tray_test.cpp)
-target_link_libraries(gtk_tray_tests PRIVATE blinker_gtk GTest::gtest_main)
+target_link_libraries(gtk_tray_tests PRIVATE blinker_gtk PkgConfig::x11 GTest::gtest_main)
 blinker_warnings(gtk_tray_tests)
 gtest_discover_tests(gtk_tray_tests DISCOVERY_TIMEOUT 30
   PROPERTIES LABELS display TIMEOUT 120

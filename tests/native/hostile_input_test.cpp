@@ -39,6 +39,7 @@ std::vector<Command> command_table(const std::string& settings) {
         {"save_settings", {{"settings", Type::record, settings}}},
         {"set_paused", {{"paused", Type::boolean, "true"}}},
         {"get_paused", {}},
+        {"get_tray_shown", {}},
         {"open_settings", {}},
         {"preview_reminder", {{"reminder", Type::record, kReminder}}},
         {"open_pos_editor",

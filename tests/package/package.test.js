@@ -165,7 +165,7 @@ describe("the Debian package", { timeout: 45 * 60_000 }, () => {
       await waitFor(() => session.xWindow("BLINKER — Health Reminder"), "the settings window");
 
       const autostart = readFileSync(join(session.configHome, "autostart", `${APP_ID}.desktop`), "utf8");
-      assert.match(desktopEntry(autostart).Exec, /^"?\/usr\/bin\/velno-blinker"?$/);
+      assert.match(desktopEntry(autostart).Exec, /^"?\/usr\/bin\/velno-blinker"? "?--autostart"?$/);
 
       await session.clickTrayMenu("Quit");
       assert.deepEqual(await app.exited, { code: 0, signal: null });

@@ -53,6 +53,9 @@ export const I18N = Object.freeze({
     fitHint: "하단 테두리 더블클릭 → 배경 크기에 맞춤",
     add: "알림 추가",
     empty: "아직 알림이 없어요.",
+    noTrayIcon:
+      "이 데스크톱에는 트레이 아이콘이 표시될 곳이 없어요. 패널에서 앱을 열려면 트레이 확장(예: " +
+      "AppIndicator)을 설치하세요. 그때까지는 velno-blinker를 다시 실행하면 이 창이 열려요.",
     preview: "미리보기",
     del: "삭제",
     delConfirm: "‘%s’ 알림을 삭제할까요?",
@@ -177,6 +180,9 @@ export const I18N = Object.freeze({
     fitHint: "Double-click the bottom edge → fit to background",
     add: "Add reminder",
     empty: "No reminders yet.",
+    noTrayIcon:
+      "No tray icon area on this desktop: install a tray extension (e.g. AppIndicator) to reach the app " +
+      "from the panel; until then, run velno-blinker again to open this window.",
     preview: "Preview",
     del: "Delete",
     delConfirm: "Delete ‘%s’?",

@@ -1,6 +1,8 @@
 // The settings view's home screen: the window shell (self-drawn title bar, reveal, drag,
 // height grip and remembered height) and the reminder list with its switches. The two
-// dialogs live in editor.js and app-settings.js; this module is the view's entry.
+// dialogs live in editor.js and app-settings.js, the list's next times in home-schedule.js
+// and the note for a desktop without a tray icon in home-tray-note.js; this module is the
+// view's entry.
 
 import { shell } from "../core/ipc.js";
 import { esc } from "../core/dom.js";
@@ -23,6 +25,7 @@ import {
 import { openEditor } from "./editor.js";
 import { openAppSettings } from "./app-settings.js";
 import { refreshSchedule, watchSchedule } from "./home-schedule.js";
+import { showTrayNote, watchTray } from "./home-tray-note.js";
 
 export { openEditor, openAppSettings };
 
@@ -92,6 +95,7 @@ export async function initSettings() {
   applyAlwaysOnTop();
   renderSettings();
   watchSchedule();
+  watchTray();
   await applyFonts();
   await firstPaint();
   winOp((w) => w.show());
@@ -152,6 +156,7 @@ export function renderSettings() {
   app.querySelector(".resize-grip").addEventListener("mousedown", startGripResize);
   if (focusedId) document.getElementById(focusedId)?.focus();
   refreshSchedule();
+  showTrayNote();
 }
 
 /**

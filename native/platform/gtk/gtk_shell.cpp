@@ -160,7 +160,7 @@ void GtkShell::ask_yes_no(const std::string& text, std::function<void(bool)> don
     yes_no_box(text, std::move(done));
 }
 
-bool GtkShell::set_login_item(bool enabled) {
+bool GtkShell::set_login_item(bool enabled, const std::vector<std::string>& arguments) {
     const std::filesystem::path home = xdg::config_home();
     if (home.empty()) {
         return false;
@@ -170,7 +170,7 @@ bool GtkShell::set_login_item(bool enabled) {
     }
     const auto executable = xdg::running_executable();
     return executable &&
-           xdg::write_autostart(home, {config_.app_id, config_.app_name, *executable});
+           xdg::write_autostart(home, {config_.app_id, config_.app_name, *executable, arguments});
 }
 
 std::filesystem::path GtkShell::config_home() {

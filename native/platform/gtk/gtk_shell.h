@@ -52,7 +52,7 @@ public:
                    PathCallback done) override;
     void message(const std::string& text) override;
     void ask_yes_no(const std::string& text, std::function<void(bool)> done) override;
-    bool set_login_item(bool enabled) override;
+    bool set_login_item(bool enabled, const std::vector<std::string>& arguments) override;
     std::filesystem::path config_home() override;
     std::filesystem::path data_home() override;
     Presence presence() override;

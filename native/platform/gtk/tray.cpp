@@ -4,6 +4,7 @@
 #include <libdbusmenu-gtk/parser.h>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/gtk/tray_icon.h"
@@ -55,14 +56,20 @@ public:
             export_on(bus);
             g_object_unref(bus);
         }
-        // Without an item on the bus only the XEmbed icon can show; with one,
-        // the item tells when it is needed.
+        // Without an item on the bus only the XEmbed icon can show, and
+        // whether it does is known at once; with one, the item tells when it
+        // is needed.
         if (!status_item_) {
             show_fallback(true);
+            answered_ = true;
+            first_answer_ = g_idle_add(&GtkTray::on_first_answer, this);
         }
     }
 
     ~GtkTray() override {
+        if (first_answer_ != 0) {
+            g_source_remove(first_answer_);
+        }
         status_item_.reset();
         fallback_.reset();
         if (menu_root_ != nullptr) {
@@ -153,7 +160,12 @@ private:
         StatusNotifierItem::Callbacks callbacks;
         callbacks.on_activate = [this] { activate(); };
         callbacks.on_context_menu = [this](int x, int y) { popup_at(menu_, x, y); };
-        callbacks.on_registered = [this](bool registered) { show_fallback(!registered); };
+        callbacks.on_hosted = [this](bool hosted) {
+            hosted_ = hosted;
+            show_fallback(!hosted);
+            answered_ = true;
+            tell_shown();
+        };
         status_item_ = StatusNotifierItem::create(
             bus, {options_.id, options_.tooltip, tooltip_, current_icon(), kMenuPath},
             std::move(callbacks));
@@ -163,9 +175,33 @@ private:
         if (!shown) {
             fallback_.reset();
         } else if (!fallback_) {
-            fallback_ = std::make_unique<XEmbedIcon>(current_icon(), options_.tooltip, tooltip_,
-                                                     menu_, [this] { activate(); });
+            fallback_ = std::make_unique<XEmbedIcon>(
+                current_icon(), options_.tooltip, tooltip_, menu_, [this] { activate(); },
+                [this] { tell_shown(); });
         }
+    }
+
+    // Whether a host shows the icon: the item's, or else a system tray the
+    // XEmbed icon docks in. Told once answered, then at every change.
+    void tell_shown() {
+        if (!answered_) {
+            return;
+        }
+        const bool shown = hosted_ || (fallback_ && fallback_->in_tray());
+        if (shown == shown_) {
+            return;
+        }
+        shown_ = shown;
+        if (options_.on_shown) {
+            options_.on_shown(shown);
+        }
+    }
+
+    static gboolean on_first_answer(gpointer data) {
+        auto* self = static_cast<GtkTray*>(data);
+        self->first_answer_ = 0;
+        self->tell_shown();
+        return G_SOURCE_REMOVE;
     }
 
     void activate() {
@@ -209,6 +245,10 @@ private:
     DbusmenuMenuitem* menu_root_ = nullptr;
     std::unique_ptr<StatusNotifierItem> status_item_;
     std::unique_ptr<XEmbedIcon> fallback_;
+    bool answered_ = false;  // the item (or its absence) told whether it is hosted
+    bool hosted_ = false;    // a host of the watcher shows the item
+    std::optional<bool> shown_;
+    guint first_answer_ = 0;
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The tray icon: a StatusNotifierItem on the session bus with its menu
 // exported over com.canonical.dbusmenu, and an XEmbed status icon whenever no
-// StatusNotifierWatcher is on the bus.
+// host of a StatusNotifierWatcher shows the item.
 #pragma once
 
 #include <cstdint>

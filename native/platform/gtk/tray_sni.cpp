@@ -9,10 +9,14 @@ namespace {
 
 constexpr const char* kObjectPath = "/StatusNotifierItem";
 constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
+constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+// A watcher says when a host comes; KDE's also when one goes.
+constexpr const char* kHostSignals[] = {"StatusNotifierHostRegistered",
+                                        "StatusNotifierHostUnregistered"};
 // Registration waits until the menu object answers, and a refused one is
 // tried again: a watcher owns its name a moment before it serves its object,
 // and the menu is exported asynchronously. After the last attempt the item
-// registers regardless.
+// registers regardless, and only a refusal then means no host.
 constexpr int kRegisterAttempts = 25;
 constexpr guint kRegisterRetryMs = 200;
 
@@ -113,6 +117,11 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::create(GDBusConnection* 
     if (item->object_id_ == 0) {
         return nullptr;
     }
+    for (const char* signal : kHostSignals) {
+        item->host_subscriptions_.push_back(g_dbus_connection_signal_subscribe(
+            connection, kWatcher, kWatcher, signal, kWatcherPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            &StatusNotifierItem::on_host_changed, item.get(), nullptr));
+    }
     item->own_id_ = g_bus_own_name_on_connection(
         connection, item->bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
         &StatusNotifierItem::on_name_acquired, &StatusNotifierItem::on_name_lost, item.get(),
@@ -127,6 +136,9 @@ StatusNotifierItem::~StatusNotifierItem() {
     }
     if (retry_id_ != 0) {
         g_source_remove(retry_id_);
+    }
+    for (guint subscription : host_subscriptions_) {
+        g_dbus_connection_signal_unsubscribe(connection_, subscription);
     }
     if (watch_id_ != 0) {
         g_bus_unwatch_name(watch_id_);
@@ -239,6 +251,7 @@ void StatusNotifierItem::on_watcher_appeared(GDBusConnection*, const gchar*, con
                                              gpointer data) {
     auto* self = static_cast<StatusNotifierItem*>(data);
     self->attempts_ = 0;
+    self->registered_ = false;
     self->register_with_watcher();
 }
 
@@ -248,6 +261,7 @@ void StatusNotifierItem::on_watcher_vanished(GDBusConnection*, const gchar*, gpo
         g_source_remove(self->retry_id_);
         self->retry_id_ = 0;
     }
+    self->registered_ = false;
     self->report(false);
 }
 
@@ -272,11 +286,10 @@ void StatusNotifierItem::on_menu_reply(GObject* connection, GAsyncResult* result
         self->retry_id_ = g_timeout_add(kRegisterRetryMs, &StatusNotifierItem::on_retry, self);
         return;
     }
-    g_dbus_connection_call(self->connection_, kWatcher, "/StatusNotifierWatcher", kWatcher,
-                           "RegisterStatusNotifierItem",
-                           g_variant_new("(s)", self->bus_name_.c_str()), nullptr,
-                           G_DBUS_CALL_FLAGS_NONE, -1, self->cancellable_,
-                           &StatusNotifierItem::on_register_reply, self);
+    g_dbus_connection_call(
+        self->connection_, kWatcher, kWatcherPath, kWatcher, "RegisterStatusNotifierItem",
+        g_variant_new("(s)", self->bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
+        self->cancellable_, &StatusNotifierItem::on_register_reply, self);
 }
 
 void StatusNotifierItem::on_register_reply(GObject* connection, GAsyncResult* result,
@@ -288,9 +301,13 @@ void StatusNotifierItem::on_register_reply(GObject* connection, GAsyncResult* re
         return;
     }
     auto* self = static_cast<StatusNotifierItem*>(data);
-    self->report(reply != nullptr);
-    if (reply == nullptr && self->attempts_ < kRegisterAttempts) {
+    if (reply != nullptr) {
+        self->registered_ = true;
+        self->ask_for_host();
+    } else if (self->attempts_ < kRegisterAttempts) {
         self->retry_id_ = g_timeout_add(kRegisterRetryMs, &StatusNotifierItem::on_retry, self);
+    } else {
+        self->report(false);
     }
 }
 
@@ -301,9 +318,47 @@ gboolean StatusNotifierItem::on_retry(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void StatusNotifierItem::report(bool registered) {
-    if (callbacks_.on_registered) {
-        callbacks_.on_registered(registered);
+void StatusNotifierItem::on_host_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                         const gchar*, GVariant*, gpointer data) {
+    auto* self = static_cast<StatusNotifierItem*>(data);
+    if (self->registered_) {
+        self->ask_for_host();
+    }
+}
+
+void StatusNotifierItem::ask_for_host() {
+    g_dbus_connection_call(connection_, kWatcher, kWatcherPath, "org.freedesktop.DBus.Properties",
+                           "Get", g_variant_new("(ss)", kWatcher, "IsStatusNotifierHostRegistered"),
+                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_,
+                           &StatusNotifierItem::on_host_reply, this);
+}
+
+void StatusNotifierItem::on_host_reply(GObject* connection, GAsyncResult* result, gpointer data) {
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GVariant) reply =
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &error);
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        return;
+    }
+    auto* self = static_cast<StatusNotifierItem*>(data);
+    if (!self->registered_) {
+        return;  // the watcher went away meanwhile
+    }
+    // A watcher that cannot tell is believed to have a host: it took the item.
+    bool hosted = true;
+    if (reply != nullptr) {
+        g_autoptr(GVariant) value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) {
+            hosted = g_variant_get_boolean(value);
+        }
+    }
+    self->report(hosted);
+}
+
+void StatusNotifierItem::report(bool hosted) {
+    if (callbacks_.on_hosted) {
+        callbacks_.on_hosted(hosted);
     }
 }
 

@@ -1,5 +1,5 @@
-// The tray's StatusNotifierItem on the session bus and its registration with
-// the StatusNotifierWatcher.
+// The tray's StatusNotifierItem on the session bus, its registration with
+// the StatusNotifierWatcher and whether the watcher has a host to show it.
 #pragma once
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform::gtk {
 
@@ -23,9 +24,11 @@ public:
     struct Callbacks {
         std::function<void()> on_activate;                  // primary click
         std::function<void(int x, int y)> on_context_menu;  // host cannot show the menu
-        // true once a watcher accepted the item; false when there is none or
-        // it went away. Not called before the first answer.
-        std::function<void(bool)> on_registered;
+        // Whether a host shows the item: true while a watcher holds it and
+        // has a host registered; false when no watcher runs, it refused the
+        // item for good, has no host or went away. Called at every answer,
+        // not before the first.
+        std::function<void(bool)> on_hosted;
     };
 
     // Exports the item on `connection` and keeps it registered with every
@@ -60,8 +63,12 @@ private:
     static void on_menu_reply(GObject* connection, GAsyncResult* result, gpointer self);
     static void on_register_reply(GObject* connection, GAsyncResult* result, gpointer self);
     static gboolean on_retry(gpointer self);
+    static void on_host_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                const gchar*, GVariant*, gpointer self);
+    static void on_host_reply(GObject* connection, GAsyncResult* result, gpointer self);
     void register_with_watcher();
-    void report(bool registered);
+    void ask_for_host();
+    void report(bool hosted);
     void emit(const char* signal);
 
     GDBusConnection* connection_ = nullptr;
@@ -77,7 +84,9 @@ private:
     guint own_id_ = 0;
     guint watch_id_ = 0;
     guint retry_id_ = 0;
+    std::vector<guint> host_subscriptions_;
     int attempts_ = 0;
+    bool registered_ = false;  // with the watcher now on the bus
 };
 
 }  // namespace platform::gtk

@@ -1,13 +1,18 @@
 #include "platform/gtk/tray_xembed.h"
 
+#include <gdk/gdkx.h>
+
 // GtkStatusIcon is deprecated, yet it is GTK's only XEmbed tray client.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 namespace platform::gtk {
 
 XEmbedIcon::XEmbedIcon(GdkPixbuf* icon, const std::string& title, const std::string& tooltip,
-                       GtkMenu* menu, std::function<void()> on_activate)
-    : menu_(GTK_MENU(g_object_ref(menu))), on_activate_(std::move(on_activate)) {
+                       GtkMenu* menu, std::function<void()> on_activate,
+                       std::function<void()> on_docking)
+    : menu_(GTK_MENU(g_object_ref(menu))),
+      on_activate_(std::move(on_activate)),
+      on_docking_(std::move(on_docking)) {
     // Texts are set while the icon is hidden: a tooltip set on a visible
     // icon makes GTK query the window under the pointer, which may be a
     // tray's window that is being destroyed, and the X error ends the process.
@@ -20,6 +25,7 @@ XEmbedIcon::XEmbedIcon(GdkPixbuf* icon, const std::string& title, const std::str
     g_signal_connect(status_icon, "button-release-event", G_CALLBACK(&XEmbedIcon::on_release),
                      this);
     g_signal_connect(status_icon, "popup-menu", G_CALLBACK(&XEmbedIcon::on_popup_menu), this);
+    g_signal_connect(status_icon, "notify::embedded", G_CALLBACK(&XEmbedIcon::on_embedded), this);
     gtk_status_icon_set_visible(status_icon, TRUE);
 }
 
@@ -41,6 +47,32 @@ void XEmbedIcon::set_tooltip(const std::string& text) {
 
 void XEmbedIcon::set_icon(GdkPixbuf* icon) {
     gtk_status_icon_set_from_pixbuf(GTK_STATUS_ICON(status_icon_), icon);
+}
+
+// The XEmbed system tray protocol: a running tray owns the selection
+// _NET_SYSTEM_TRAY_S<screen number>.
+bool XEmbedIcon::in_tray() const {
+    GtkStatusIcon* status_icon = GTK_STATUS_ICON(status_icon_);
+    if (gtk_status_icon_is_embedded(status_icon)) {
+        return true;
+    }
+    GdkScreen* screen = gtk_status_icon_get_screen(status_icon);
+    GdkDisplay* display = gdk_screen_get_display(screen);
+    if (!GDK_IS_X11_DISPLAY(display)) {
+        return false;
+    }
+    const std::string selection =
+        "_NET_SYSTEM_TRAY_S" + std::to_string(gdk_x11_screen_get_screen_number(screen));
+    return XGetSelectionOwner(gdk_x11_display_get_xdisplay(display),
+                              gdk_x11_get_xatom_by_name_for_display(display, selection.c_str())) !=
+           None;
+}
+
+void XEmbedIcon::on_embedded(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<XEmbedIcon*>(data);
+    if (self->on_docking_) {
+        self->on_docking_();
+    }
 }
 
 // Every press is taken here: GtkStatusIcon would activate on the press of

@@ -87,6 +87,13 @@ bool write_autostart(const std::filesystem::path& config_home, const AutostartEn
     if (!exec) {
         return false;
     }
+    for (const std::string& argument : entry.arguments) {
+        auto quoted = quote_exec_argument(argument);
+        if (!quoted) {
+            return false;
+        }
+        *exec += " " + *quoted;
+    }
     const auto target = autostart_path(config_home, entry.app_id);
     std::error_code error;
     std::filesystem::create_directories(target.parent_path(), error);

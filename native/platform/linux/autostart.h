@@ -5,13 +5,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::xdg {
 
 struct AutostartEntry {
     std::string app_id;                // file name without ".desktop"
     std::string name;                  // the entry's Name
-    std::filesystem::path executable;  // absolute; becomes the whole Exec line
+    std::filesystem::path executable;  // absolute; starts the Exec line
+    std::vector<std::string> arguments = {};  // follow it on the Exec line
 };
 
 // <config_home>/autostart/<app_id>.desktop
@@ -26,8 +28,9 @@ std::optional<std::string> quote_exec_argument(std::string_view argument);
 
 // Writes the entry atomically (a temporary file renamed over it), unless the
 // file already holds exactly this entry; an existing file keeps its mode. False when
-// the executable path is relative, contains "=" or cannot be quoted, or the
-// file cannot be written; an existing entry is then left as it was.
+// the executable path is relative, contains "=" or cannot be quoted, an
+// argument cannot be quoted, or the file cannot be written; an existing entry
+// is then left as it was.
 bool write_autostart(const std::filesystem::path& config_home, const AutostartEntry& entry);
 
 // Removes the entry. A missing entry counts as removed.

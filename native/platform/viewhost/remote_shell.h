@@ -57,7 +57,9 @@ public:
     void ask_yes_no(const std::string& text, std::function<void(bool)> done) override {
         local_.ask_yes_no(text, std::move(done));
     }
-    bool set_login_item(bool enabled) override { return local_.set_login_item(enabled); }
+    bool set_login_item(bool enabled, const std::vector<std::string>& arguments) override {
+        return local_.set_login_item(enabled, arguments);
+    }
     std::filesystem::path config_home() override { return local_.config_home(); }
     std::filesystem::path data_home() override { return local_.data_home(); }
     Presence presence() override { return local_.presence(); }
