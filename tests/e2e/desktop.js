@@ -153,6 +153,13 @@ export async function activeWindow(session) {
   return Number((await xdotool(session, "getactivewindow")).trim());
 }
 
+/** The window that window `id` stands above (its WM_TRANSIENT_FOR), or undefined. */
+export async function transientFor(session, id) {
+  const { stdout } = await run("xprop", ["-id", String(id), "WM_TRANSIENT_FOR"], { env: session.env });
+  const parent = /window id # (0x[0-9a-f]+)/i.exec(stdout)?.[1];
+  return parent === undefined ? undefined : Number(parent);
+}
+
 /** Client windows, bottom to top, as the window manager stacks them. */
 export async function stackingOrder(session) {
   const { stdout } = await run("xprop", ["-root", "_NET_CLIENT_LIST_STACKING"], { env: session.env });

@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { answerFileChooser, clickElement, evalPage } from "./desktop.js";
+import { answerFileChooser, clickElement, evalPage, transientFor, xWindowIds } from "./desktop.js";
 import { startSession, waitFor } from "./session.js";
 
 const MAGIC = [0x42, 0x53, 0x32, 0x01];
@@ -96,8 +96,14 @@ describe("theme export and import", () => {
     }
   });
 
-  test("closing the chooser cancels the import", async () => {
+  test("closing the chooser cancels the import; the chooser stood above the settings window", async () => {
     const call = await start("import_theme");
+    const [chooser] = await waitFor(async () => {
+      const ids = await xWindowIds(session, "^테마 적용하기$");
+      return ids.length > 0 && ids;
+    }, "the chooser");
+    // The chooser is the tray process's, the settings window the view host's.
+    assert.deepEqual([await transientFor(session, chooser)], await xWindowIds(session, "^BLINKER — 건강 알림$"));
     await answerFileChooser(session, {});
     assert.deepEqual(await call.answer(), { r: { kind: "cancelled" } });
   });

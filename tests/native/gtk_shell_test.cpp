@@ -2,9 +2,6 @@
 // bridge, events, window operations, the app scheme, navigation policy,
 // script dialogs, the main-thread queue and the exit rule. Pages come from a
 // packed fixture directory; run inside tests/run-in-session.sh.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -431,11 +428,21 @@ TEST_F(GtkShellTest, MediaPlaysWithoutAUserGesture) {
 // The X window a toplevel is marked as standing above (WM_TRANSIENT_FOR); 0 for none.
 unsigned long transient_for(GtkWidget* toplevel) {
     GdkWindow* window = gtk_widget_get_window(toplevel);
-    Window parent = 0;
+    GdkAtom type = GDK_NONE;
+    gint format = 0;
+    gint length = 0;
+    guchar* data = nullptr;
     if (window == nullptr ||
-        !XGetTransientForHint(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &parent)) {
+        !gdk_property_get(window, gdk_atom_intern_static_string("WM_TRANSIENT_FOR"),
+                          gdk_atom_intern_static_string("WINDOW"), 0, 1, FALSE, &type, &format,
+                          &length, &data)) {
         return 0;
     }
+    // 32-bit X properties arrive as an array of longs.
+    const unsigned long parent = format == 32 && length >= static_cast<gint>(sizeof(long))
+                                     ? *reinterpret_cast<unsigned long*>(data)
+                                     : 0;
+    g_free(data);
     return parent;
 }
 
