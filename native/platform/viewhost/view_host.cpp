@@ -89,6 +89,20 @@ void ViewHost::create(const json& message) {
         return;
     }
     windows_[key].window = created;
+    // The shell holds one window per label, so any other of this label is
+    // closed, even where the new window took the old one's address.
+    json replaced = json::array();
+    for (auto it = windows_.begin(); it != windows_.end();) {
+        if (it->first != key && it->second.label == options->label) {
+            replaced.push_back(it->first);
+            it = windows_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!replaced.empty()) {
+        report(std::move(replaced));
+    }
     // The tray process's file choosers stand above the window by this name.
     if (std::string handle = created->parent_handle(); !handle.empty()) {
         send_({{"type", "created"}, {"id", key}, {"parent_handle", std::move(handle)}});
