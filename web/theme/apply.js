@@ -2,7 +2,7 @@
 // properties, attributes and inline styles, plus the current window's size and level.
 // Functions that read settings do nothing until they are loaded.
 
-import { fetchFile, fileUrl, shell } from "../core/ipc.js";
+import { fetchFile, fileUrl, setWindowAlwaysOnTop, setWindowSize } from "../core/ipc.js";
 import { hexToRgba } from "../core/util.js";
 import { persist, settings } from "../state/settings.js";
 import {
@@ -35,11 +35,9 @@ function clampHeight(h) {
   return Math.max(MIN_WIN_H, Math.min(h, MAX_WIN_H));
 }
 
-// Window operations are fire-and-forget; a failure, thrown or rejected, is ignored.
-function windowOp(op) {
-  Promise.resolve()
-    .then(() => op(shell.currentWindow()))
-    .catch(() => {});
+// Window operations are fire-and-forget; a failure is ignored.
+function windowOp(operation) {
+  operation.catch(() => {});
 }
 
 /**
@@ -144,14 +142,14 @@ export function applyUiScale() {
   const cssH = settings.homeHeight || HOME_DEFAULT_H;
   const w = Math.round(HOME_BASE_W * scale);
   const h = clampHeight(Math.round(cssH * scale));
-  windowOp((win) => win.setSize(new shell.LogicalSize(w, h)));
+  windowOp(setWindowSize(w, h));
 }
 
 /** Sets the current window's always-on-top state from `alwaysOnTop` (absent is false). */
 export function applyAlwaysOnTop() {
   if (!settings) return;
   const onTop = settings.alwaysOnTop === true;
-  windowOp((win) => win.setAlwaysOnTop(onTop));
+  windowOp(setWindowAlwaysOnTop(onTop));
 }
 
 /**

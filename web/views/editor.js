@@ -4,7 +4,7 @@
 
 import { bindDialogKeys, focusReturner } from "../core/dialog.js";
 import { esc, ic } from "../core/dom.js";
-import { invoke, shell } from "../core/ipc.js";
+import { invoke, listenOnce } from "../core/ipc.js";
 import { playSound } from "../core/sound.js";
 import { syncSwitches, switchMarkup } from "../core/switch.js";
 import { fileName, normTime } from "../core/util.js";
@@ -415,15 +415,13 @@ function openLayoutEditor(work, msgEl) {
   };
   work.message = msgEl.value;
   invoke("open_pos_editor", { reminder: work, area }).catch(() => {});
-  shell
-    .once("posedit-done", (e) => {
-      const p = e?.payload ?? {};
-      for (const key of LAYOUT_KEYS) {
-        if (p[key] !== undefined) work[key] = p[key];
-      }
-      if (p.message !== undefined && msgEl.isConnected) msgEl.value = p.message;
-    })
-    .catch(() => {});
+  listenOnce("posedit-done", (payload) => {
+    const p = payload ?? {};
+    for (const key of LAYOUT_KEYS) {
+      if (p[key] !== undefined) work[key] = p[key];
+    }
+    if (p.message !== undefined && msgEl.isConnected) msgEl.value = p.message;
+  }).catch(() => {});
 }
 
 // The page's confirm() is answered by a native yes/no box; a box that cannot be shown

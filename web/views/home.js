@@ -4,7 +4,16 @@
 // and the note for a desktop without a tray icon in home-tray-note.js; this module is the
 // view's entry.
 
-import { shell } from "../core/ipc.js";
+import {
+  closeWindow,
+  minimizeWindow,
+  onWindowResized,
+  setWindowSize,
+  showWindow,
+  startWindowDrag,
+  windowInnerSize,
+  windowScaleFactor,
+} from "../core/ipc.js";
 import { esc } from "../core/dom.js";
 import { pressWithKeys } from "../core/dialog.js";
 import { switchMarkup } from "../core/switch.js";
@@ -50,11 +59,8 @@ const PIN_ICON =
   '<path d="M10 3.5v5L7 12v2h10v-2l-3-3.5v-5"/><path d="M12 14v7"/></svg>';
 
 const ignore = () => {};
-// Window operations are fire-and-forget; a failure, thrown or rejected, is ignored.
-const winOp = (op) =>
-  Promise.resolve()
-    .then(() => op(shell.currentWindow()))
-    .catch(ignore);
+// Window operations are fire-and-forget; a failure is ignored.
+const winOp = (operation) => operation.catch(ignore);
 // Title and accessible name of a button that shows only an icon.
 const named = (label) => ` title="${esc(label)}" aria-label="${esc(label)}"`;
 const clampHeight = (h) => Math.max(MIN_WIN_H, Math.min(h, MAX_WIN_H));
@@ -98,9 +104,9 @@ export async function initSettings() {
   watchTray();
   await applyFonts();
   await firstPaint();
-  winOp((w) => w.show());
+  winOp(showWindow());
   document.addEventListener("dblclick", onDoubleClick);
-  winOp((w) => w.onResized(rememberHeight));
+  winOp(onWindowResized(rememberHeight));
 }
 
 /**
@@ -137,8 +143,8 @@ export function renderSettings() {
     `<div class="resize-grip" title="${esc(t("fitHint"))}"></div>`;
 
   const on = (id, handler) => document.getElementById(id).addEventListener("click", handler);
-  on("win-min", () => winOp((w) => w.minimize()));
-  on("win-close", () => winOp((w) => w.close()));
+  on("win-min", () => winOp(minimizeWindow()));
+  on("win-close", () => winOp(closeWindow()));
   on("win-pin", toggleAlwaysOnTop);
   on("open-settings", () => openAppSettings());
   on("add", () => openEditor(-1));
@@ -152,7 +158,7 @@ export function renderSettings() {
     toggle.addEventListener("click", (e) => e.stopPropagation());
     toggle.querySelector("input").addEventListener("change", onSwitch);
   }
-  app.querySelector(".titlebar").addEventListener("mousedown", startWindowDrag);
+  app.querySelector(".titlebar").addEventListener("mousedown", onTitleBarDown);
   app.querySelector(".resize-grip").addEventListener("mousedown", startGripResize);
   if (focusedId) document.getElementById(focusedId)?.focus();
   refreshSchedule();
@@ -285,9 +291,9 @@ function onSwitch(e) {
   renderSettings();
 }
 
-function startWindowDrag(e) {
+function onTitleBarDown(e) {
   if (e.button !== 0 || e.target.closest(".winbtn")) return;
-  winOp((w) => w.startDragging());
+  winOp(startWindowDrag());
 }
 
 // Drag on the bottom grip: the window height follows the pointer's vertical travel.
@@ -299,8 +305,8 @@ function startGripResize(e) {
   const width = Math.round(HOME_BASE_W * uiScale());
   let baseH = null;
   let moved = false;
-  winOp((w) =>
-    Promise.all([w.innerSize(), w.scaleFactor()]).then(([size, sf]) => {
+  winOp(
+    Promise.all([windowInnerSize(), windowScaleFactor()]).then(([size, sf]) => {
       baseH = size.height / sf;
     }),
   );
@@ -310,7 +316,7 @@ function startGripResize(e) {
     if (!moved && Math.abs(dy) <= GRIP_DEAD_ZONE) return;
     moved = true;
     const height = clampHeight(Math.round(baseH + dy));
-    winOp((w) => w.setSize(new shell.LogicalSize(width, height)));
+    winOp(setWindowSize(width, height));
   };
   const onUp = () => {
     document.removeEventListener("mousemove", onMove);
@@ -329,10 +335,10 @@ let heightSave = null;
 
 // Keeps `homeHeight` (CSS pixels at scale 1) in step with the window; a continuous resize is
 // saved once, when it has been still for a moment.
-function rememberHeight({ payload }) {
-  winOp((w) =>
-    w.scaleFactor().then((sf) => {
-      const cssH = Math.round(payload.height / sf / uiScale());
+function rememberHeight(size) {
+  winOp(
+    windowScaleFactor().then((sf) => {
+      const cssH = Math.round(size.height / sf / uiScale());
       // Echoes of our own resizes (rounding) are not stored.
       if (Math.abs((settings.homeHeight ?? 0) - cssH) < 2) return;
       settings.homeHeight = cssH;

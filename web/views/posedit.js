@@ -5,7 +5,7 @@
 
 import { esc } from "../core/dom.js";
 import { editableText } from "../core/editable-text.js";
-import { shell } from "../core/ipc.js";
+import { closeWindow, emit, listenWindow, parsePayload } from "../core/ipc.js";
 import { setLang, t } from "../i18n/index.js";
 import { loadSettings, settings } from "../state/settings.js";
 import { applyFonts, applyTheme } from "../theme/apply.js";
@@ -36,8 +36,6 @@ let editing = false;
 let wired = false;
 let booted = false;
 let startData = null; // the latest "posedit-init" data that arrived before the first start
-
-const win = () => shell.currentWindow();
 
 /**
  * The working record for start data: a shallow copy of its reminder with the layout
@@ -86,9 +84,7 @@ export function initPosEdit() {
       drag = null;
     });
     document.addEventListener("keydown", onKey);
-    Promise.resolve()
-      .then(() => win().listen("posedit-init", (event) => restart(event.payload)))
-      .catch(() => {});
+    listenWindow("posedit-init", restart).catch(() => {});
   }
   loadSettings()
     .then(() => {
@@ -104,15 +100,8 @@ export function initPosEdit() {
 }
 
 function restart(payload) {
-  let data = payload;
-  if (typeof payload === "string") {
-    try {
-      data = JSON.parse(payload);
-    } catch {
-      return;
-    }
-  }
-  if (!data || typeof data !== "object") return;
+  const data = parsePayload(payload);
+  if (!data) return;
   if (booted) start(data);
   else startData = data;
 }
@@ -223,10 +212,9 @@ function layout(sync = true) {
 
 function finish() {
   const result = doneResult(d);
-  Promise.resolve()
-    .then(() => shell.emit("posedit-done", result))
+  emit("posedit-done", result)
     .catch(() => {})
-    .then(() => win().close())
+    .then(closeWindow)
     .catch(() => {});
 }
 
