@@ -68,6 +68,8 @@ const { openEditor } = await import("../../web/views/editor.js");
 const repo = await import("../../web/state/settings.js");
 const { setLang } = await import("../../web/i18n/index.js");
 const { fileUrl } = await import("../../web/core/ipc.js");
+// The home view runs underneath, as in the app: a saved or deleted reminder shows in its list.
+await (await import("../../web/views/home.js")).initSettings();
 
 const $ = (id) => document.getElementById(id);
 const modal = () => document.getElementById("modal");

@@ -4,7 +4,7 @@
 
 import { fetchFile, fileUrl, setWindowAlwaysOnTop, setWindowSize } from "../core/ipc.js";
 import { hexToRgba } from "../core/util.js";
-import { persist, settings } from "../state/settings.js";
+import { notifyChanged, persist, settings, THEME_FIELDS } from "../state/settings.js";
 import {
   DEFAULT_BODY_FONT,
   HOME_BASE_W,
@@ -187,4 +187,56 @@ export async function fileToDataUrl(path) {
     reader.onerror = () => reject(reader.error);
     reader.readAsDataURL(blob);
   });
+}
+
+const isString = (v) => typeof v === "string";
+const isBoolean = (v) => typeof v === "boolean";
+const isNumber = (v) => typeof v === "number" && Number.isFinite(v);
+const isFontList = (v) =>
+  Array.isArray(v) && v.every((f) => f !== null && typeof f === "object" && isString(f.name) && isString(f.path));
+
+// The JSON type each theme field has in the settings record. The native side refuses a whole
+// record with one wrongly typed field, so such a value must never reach the live settings:
+// every later save of this window would be refused too.
+const THEME_FIELD_FITS = {
+  theme: isString,
+  bodyFont: isString,
+  customFonts: isFontList,
+  homeBg: isString,
+  homeBgColor: isString,
+  homeBgDefault: isBoolean,
+  homeBgRepeat: isBoolean,
+  homeBgScrim: isNumber,
+  titleColor: isString,
+  listFontColor: isString,
+  listColor: isString,
+  listOpacity: isNumber,
+  uiSize: isString,
+  homeHeight: isNumber,
+  toastDefaults: () => true,
+};
+
+/**
+ * Applies a theme document: copies every THEME_FIELDS member it carries into the settings
+ * (a member whose type does not fit its field is skipped; other members are ignored),
+ * saves, re-applies the appearance and announces the change. Anything but a plain object is
+ * ignored.
+ * @param {object} d the theme document
+ */
+export function applyThemeData(d) {
+  if (d === null || typeof d !== "object" || Array.isArray(d)) return;
+  for (const key of THEME_FIELDS) {
+    if (Object.hasOwn(d, key) && d[key] !== undefined && THEME_FIELD_FITS[key](d[key])) {
+      settings[key] = d[key];
+    }
+  }
+  persist();
+  applyTheme(settings.theme);
+  applyFonts();
+  applyHomeBg();
+  applyTitleColor();
+  applyListColor();
+  applyListFontColor();
+  applyUiScale();
+  notifyChanged();
 }

@@ -9,7 +9,7 @@ import { esc, ic } from "../core/dom.js";
 import { syncSwitches, switchMarkup } from "../core/switch.js";
 import { fileName } from "../core/util.js";
 import { fmt, getLang, LANGS, setLang, t } from "../i18n/index.js";
-import { currentThemeData, persist, settings } from "../state/settings.js";
+import { currentThemeData, notifyChanged, persist, settings } from "../state/settings.js";
 import { DEFAULT_BODY_FONT, FONTS, THEME_DOT, THEMES, themeName, UI_SIZES } from "../theme/constants.js";
 import {
   applyFonts,
@@ -18,10 +18,10 @@ import {
   applyListFontColor,
   applyTheme,
   applyTitleColor,
+  applyThemeData,
   applyUiScale,
   fileToDataUrl,
 } from "../theme/apply.js";
-import { applyThemeData, renderSettings } from "./home.js";
 
 const ADD_FONT = "__add__";
 const FONT_EXT = /\.(ttf|otf)$/i;
@@ -240,7 +240,7 @@ function bind() {
     settings.language = e.target.value;
     setLang(settings.language);
     persist();
-    renderSettings();
+    notifyChanged();
     openAppSettings();
   });
 
@@ -264,7 +264,7 @@ function bind() {
     btn.addEventListener("click", () => {
       settings.titleInBar = btn.dataset.v === "bar";
       persist();
-      renderSettings();
+      notifyChanged();
       markOn(btn);
     });
   }

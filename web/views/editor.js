@@ -9,9 +9,8 @@ import { playSound } from "../core/sound.js";
 import { syncSwitches, switchMarkup } from "../core/switch.js";
 import { fileName, normTime } from "../core/util.js";
 import { dict, fmt, t } from "../i18n/index.js";
-import { persist, settings } from "../state/settings.js";
+import { notifyChanged, persist, settings } from "../state/settings.js";
 import { EMOJIS } from "../theme/constants.js";
-import { renderSettings } from "./home.js";
 
 const INTERVALS = [5, 10, 15, 20, 30, 45, 50, 60, 90, 120, 180];
 const DURATIONS = [3, 5, 8, 10, 15, 20, 30, 60];
@@ -91,7 +90,7 @@ export function openEditor(index) {
     settings.reminders.splice(index, 1);
     persist();
     close();
-    renderSettings();
+    notifyChanged();
   });
   $("f-save").addEventListener("click", () => {
     takeTypedTime($("f-newtime"), work);
@@ -102,7 +101,7 @@ export function openEditor(index) {
     else settings.reminders[index] = saved;
     persist();
     close();
-    renderSettings();
+    notifyChanged();
   });
 }
 

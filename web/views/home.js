@@ -2,7 +2,7 @@
 // height grip and remembered height) and the reminder list with its switches. The two
 // dialogs live in editor.js and app-settings.js, the list's next times in home-schedule.js
 // and the note for a desktop without a tray icon in home-tray-note.js; this module is the
-// view's entry.
+// view's entry and renders again whenever a dialog announces a change of the settings.
 
 import {
   closeWindow,
@@ -18,7 +18,7 @@ import { esc } from "../core/dom.js";
 import { pressWithKeys } from "../core/dialog.js";
 import { switchMarkup } from "../core/switch.js";
 import { dict, fmt, setLang, t } from "../i18n/index.js";
-import { loadSettings, persist, settings, THEME_FIELDS } from "../state/settings.js";
+import { loadSettings, onChanged, persist, settings } from "../state/settings.js";
 import { HOME_BASE_W, styleLabel, UI_SCALE } from "../theme/constants.js";
 import {
   applyAlwaysOnTop,
@@ -35,8 +35,6 @@ import { openEditor } from "./editor.js";
 import { openAppSettings } from "./app-settings.js";
 import { refreshSchedule, watchSchedule } from "./home-schedule.js";
 import { showTrayNote, watchTray } from "./home-tray-note.js";
-
-export { openEditor, openAppSettings };
 
 const MIN_WIN_H = 390;
 const MAX_WIN_H = 1400;
@@ -100,6 +98,7 @@ export async function initSettings() {
   applyUiScale();
   applyAlwaysOnTop();
   renderSettings();
+  onChanged(renderSettings);
   watchSchedule();
   watchTray();
   await applyFonts();
@@ -224,57 +223,6 @@ export function weekdayLabel(wd) {
   if (key === "0,6") return t("weekend");
   const names = dict().days;
   return days.map((d) => names[d]).join("·");
-}
-
-const isString = (v) => typeof v === "string";
-const isBoolean = (v) => typeof v === "boolean";
-const isNumber = (v) => typeof v === "number" && Number.isFinite(v);
-const isFontList = (v) =>
-  Array.isArray(v) && v.every((f) => f !== null && typeof f === "object" && isString(f.name) && isString(f.path));
-
-// The JSON type each theme field has in the settings record. The native side refuses a whole
-// record with one wrongly typed field, so such a value must never reach the live settings:
-// every later save of this window would be refused too.
-const THEME_FIELD_FITS = {
-  theme: isString,
-  bodyFont: isString,
-  customFonts: isFontList,
-  homeBg: isString,
-  homeBgColor: isString,
-  homeBgDefault: isBoolean,
-  homeBgRepeat: isBoolean,
-  homeBgScrim: isNumber,
-  titleColor: isString,
-  listFontColor: isString,
-  listColor: isString,
-  listOpacity: isNumber,
-  uiSize: isString,
-  homeHeight: isNumber,
-  toastDefaults: () => true,
-};
-
-/**
- * Applies a theme document: copies every THEME_FIELDS member it carries into the settings
- * (a member whose type does not fit its field is skipped; other members are ignored),
- * saves, re-applies the appearance and re-renders. Anything but a plain object is ignored.
- * @param {object} d the theme document
- */
-export function applyThemeData(d) {
-  if (d === null || typeof d !== "object" || Array.isArray(d)) return;
-  for (const key of THEME_FIELDS) {
-    if (Object.hasOwn(d, key) && d[key] !== undefined && THEME_FIELD_FITS[key](d[key])) {
-      settings[key] = d[key];
-    }
-  }
-  persist();
-  applyTheme(settings.theme);
-  applyFonts();
-  applyHomeBg();
-  applyTitleColor();
-  applyListColor();
-  applyListFontColor();
-  applyUiScale();
-  renderSettings();
 }
 
 function toggleAlwaysOnTop(e) {
