@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { installDom } from "./helpers/dom.js";
 import { installFakeShell } from "./helpers/fake-shell.js";
 
-const dom = installDom({ url: "app://localhost/index.html?view=settings" });
+const dom = await installDom({ url: "app://localhost/index.html?view=settings" });
 let stored = null;
 let answers = {};
 const fake = installFakeShell({
@@ -25,6 +25,7 @@ const fake = installFakeShell({
 const H = await import("../../web/views/home.js");
 const { idleMinutesOf } = await import("../../web/views/app-settings.js");
 const S = await import("../../web/state/settings.js");
+const { applyTheme } = await import("../../web/theme/apply.js");
 const { setLang } = await import("../../web/i18n/index.js");
 
 const $ = (sel) => document.querySelector(sel);
@@ -62,11 +63,13 @@ const SAMPLE = {
 stored = structuredClone(SAMPLE);
 await H.initSettings();
 
-// Resets the live settings, re-renders the home view and opens the dialog with the gear.
+// Resets the live settings, shows their theme, re-renders the home view and opens the dialog
+// with the gear.
 function open(fields = {}) {
   for (const key of Object.keys(S.settings)) delete S.settings[key];
   Object.assign(S.settings, structuredClone(SAMPLE), fields);
   setLang(S.settings.language);
+  applyTheme(S.settings.theme);
   H.renderSettings();
   $("#modal").innerHTML = "";
   $("#open-settings").click();

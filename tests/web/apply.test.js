@@ -1,9 +1,11 @@
 import { afterEach, beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { installDom } from "./helpers/dom.js";
 import { installFakeShell } from "./helpers/fake-shell.js";
+import { THEMES } from "../../web/theme/constants.js";
 
-const dom = installDom();
+const dom = await installDom();
 let stored = {};
 const fake = installFakeShell({
   commands: {
@@ -104,6 +106,7 @@ test("list colour, list text colour and title colour follow the settings and the
   ];
   for (const [fields, listBg, listFont, title] of cases) {
     use(fields);
+    A.applyTheme(fields.theme);
     A.applyListColor();
     A.applyListFontColor();
     A.applyTitleColor();
@@ -111,6 +114,25 @@ test("list colour, list text colour and title colour follow the settings and the
     assert.equal(prop(root, "--list-bg"), listBg, label);
     assert.equal(prop(root, "--list-font-color"), listFont, label);
     assert.equal(prop(root, "--title-color"), title, label);
+  }
+});
+
+test("every theme's list base and title accent are the colours of its palette in the stylesheet", () => {
+  const css = readFileSync(new URL("../../web/styles.css", import.meta.url), "utf8");
+  const rgba = (hex) => `rgba(${[1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(", ")}, 1)`;
+  for (const id of THEMES) {
+    const selector = id === "white" ? ":root {" : `[data-theme="${id}"] {`;
+    const start = css.indexOf(selector);
+    assert.ok(start >= 0, `palette of ${id}`);
+    const block = css.slice(start, css.indexOf("}", start));
+    const [, accent] = block.match(/--accent:\s*(#[0-9a-f]{6});/);
+    const [, card] = block.match(/--card:\s*(#[0-9a-f]{6});/);
+    use({ theme: id, titleColor: "theme" });
+    A.applyTheme(id);
+    A.applyListColor();
+    A.applyTitleColor();
+    assert.equal(prop(root, "--title-color"), accent, `${id} accent`);
+    assert.equal(prop(root, "--list-bg"), rgba(card), `${id} card`);
   }
 });
 

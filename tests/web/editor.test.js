@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { installDom } from "./helpers/dom.js";
 import { installFakeShell } from "./helpers/fake-shell.js";
 
-const dom = installDom();
+const dom = await installDom();
 const STORED = {
   language: "ko",
   theme: "white",

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { installDom } from "./helpers/dom.js";
 import { installFakeShell } from "./helpers/fake-shell.js";
 
-installDom({ url: "app://localhost/index.html?view=settings" });
+await installDom({ url: "app://localhost/index.html?view=settings" });
 // Wednesday 14 May 2025, 10:00 local time.
 const NOW = new Date(2025, 4, 14, 10, 0);
 const at = (day, hour, minute = 0, month = 4, year = 2025) => new Date(year, month, day, hour, minute).getTime() / 1000;

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { installDom } from "./helpers/dom.js";
 import { installFakeShell } from "./helpers/fake-shell.js";
 
-installDom({ url: "app://localhost/index.html?view=settings" });
+await installDom({ url: "app://localhost/index.html?view=settings" });
 
 let trayAnswer = () => Promise.reject("unknown command get_tray_shown");
 let paused = false;

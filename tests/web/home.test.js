@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { installDom } from "./helpers/dom.js";
 import { installFakeShell } from "./helpers/fake-shell.js";
 
-const dom = installDom({ url: "app://localhost/index.html?view=settings" });
+const dom = await installDom({ url: "app://localhost/index.html?view=settings" });
 let stored = null;
 const saves = () => fake.calls("save_settings").map((c) => c.args.settings);
 const fake = installFakeShell({

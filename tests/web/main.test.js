@@ -4,7 +4,7 @@ import { installDom } from "./helpers/dom.js";
 import { installFakeShell } from "./helpers/fake-shell.js";
 
 // A page loaded without a query. Settings cannot be loaded, so the settings view stops early.
-installDom({ url: "app://localhost/index.html" });
+await installDom({ url: "app://localhost/index.html" });
 const fake = installFakeShell({ commands: { get_settings: () => Promise.reject("no settings") } });
 const { viewInit } = await import("../../web/main.js");
 const { initSettings } = await import("../../web/views/home.js");

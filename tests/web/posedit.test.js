@@ -7,7 +7,7 @@ import { installDom } from "./helpers/dom.js";
 import { installFakeShell } from "./helpers/fake-shell.js";
 import { flush, loadPicture } from "./helpers/notify-page.js";
 
-installDom({ url: "app://localhost/index.html?view=posedit" });
+await installDom({ url: "app://localhost/index.html?view=posedit" });
 const SETTINGS = { language: "en", theme: "choco", bodyFont: "", customFonts: [] };
 let settingsAnswer = () => SETTINGS;
 const fake = installFakeShell({ label: "posedit", commands: { get_settings: () => settingsAnswer() } });

@@ -1,11 +1,11 @@
-// The stylesheet (web/styles.css) against the theme tables, the shipped fonts and the
-// toast's animation and stacking contract.
+// The stylesheet (web/styles.css) against the theme list, the shipped fonts and the toast's
+// animation and stacking contract.
 
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import { JSDOM } from "jsdom";
-import { FONTS, THEME_ACCENT, THEME_CARD, THEMES } from "../../web/theme/constants.js";
+import { FONTS, THEMES } from "../../web/theme/constants.js";
 
 const WEB = new URL("../../web/", import.meta.url);
 const css = readFileSync(new URL("styles.css", WEB), "utf8");
@@ -43,7 +43,7 @@ const PALETTE = [
   "--on-accent",
 ];
 
-test("every theme has its palette, agreeing with the engine's accent and card tables", () => {
+test("every theme has its palette", () => {
   for (const theme of THEMES) {
     const selector = theme === "white" ? ":root" : `[data-theme="${theme}"]`;
     const [style] = bySelector.get(selector) ?? [];
@@ -52,8 +52,6 @@ test("every theme has its palette, agreeing with the engine's accent and card ta
     // Only white (the root) and black define --danger; the others inherit white's.
     const expected = theme === "white" || theme === "black" ? PALETTE : PALETTE.filter((p) => p !== "--danger");
     assert.deepEqual(defined, expected, theme);
-    assert.equal(style.getPropertyValue("--accent").trim(), THEME_ACCENT[theme], `${theme} accent`);
-    assert.equal(style.getPropertyValue("--card").trim(), THEME_CARD[theme], `${theme} card`);
   }
   assert.equal(prop('[data-theme="lemon"]', "--on-accent").trim(), "#3a2f00");
   assert.equal(prop(".btn.primary", "color"), "var(--on-accent)");

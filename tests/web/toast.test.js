@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { installDom } from "./helpers/dom.js";
 import { installFakeShell } from "./helpers/fake-shell.js";
 
-installDom({ url: "app://localhost/index.html?view=notify" });
+await installDom({ url: "app://localhost/index.html?view=notify" });
 installFakeShell({ label: "notify" });
 const { fileUrl } = await import("../../web/core/ipc.js");
 const {

@@ -6,19 +6,17 @@ import { fetchFile, fileUrl, setWindowAlwaysOnTop, setWindowSize } from "../core
 import { hexToRgba } from "../core/util.js";
 import { notifyChanged, persist, settings, THEME_FIELDS } from "../state/settings.js";
 import {
+  clampHomeHeight,
   DEFAULT_BODY_FONT,
+  DEFAULT_TITLE_COLOR,
   HOME_BASE_W,
   HOME_DEFAULT_H,
-  THEME_ACCENT,
-  THEME_CARD,
+  THEMES,
   UI_SCALE,
 } from "./constants.js";
 
-const DEFAULT_TITLE_COLOR = "#614630";
 const DEFAULT_HOME_BG = "home-bg.png";
 const DEFAULT_SCRIM = 0.5;
-const MIN_WIN_H = 390;
-const MAX_WIN_H = 1400;
 
 const root = () => document.documentElement;
 
@@ -31,8 +29,9 @@ function cssString(s) {
   return `"${String(s).replace(/[\\"]/g, "\\$&").replace(/[\n\r\f]/g, "\\a ")}"`;
 }
 
-function clampHeight(h) {
-  return Math.max(MIN_WIN_H, Math.min(h, MAX_WIN_H));
+// A colour of the palette the page shows (styles.css), e.g. "--card"; applyTheme chose it.
+function paletteColor(name) {
+  return getComputedStyle(root()).getPropertyValue(name).trim();
 }
 
 // Window operations are fire-and-forget; a failure is ignored.
@@ -112,10 +111,14 @@ export function applyHomeBg() {
   }
 }
 
-/** Sets --list-bg from `listColor` (else the theme's card colour) and `listOpacity`. */
+/**
+ * Sets --list-bg from `listColor` (else the card colour of a known theme, else white) and
+ * `listOpacity`.
+ */
 export function applyListColor() {
   if (!settings) return;
-  const base = settings.listColor || own(THEME_CARD, settings.theme) || "#ffffff";
+  const card = THEMES.includes(settings.theme) ? paletteColor("--card") : "";
+  const base = settings.listColor || card || "#ffffff";
   root().style.setProperty("--list-bg", hexToRgba(base, settings.listOpacity ?? 1));
 }
 
@@ -130,7 +133,7 @@ export function applyListFontColor() {
 export function applyTitleColor() {
   if (!settings) return;
   let color = settings.titleColor || DEFAULT_TITLE_COLOR;
-  if (color === "theme") color = own(THEME_ACCENT, settings.theme) ?? THEME_ACCENT.white;
+  if (color === "theme") color = paletteColor("--accent");
   root().style.setProperty("--title-color", color);
 }
 
@@ -141,7 +144,7 @@ export function applyUiScale() {
   root().style.setProperty("zoom", String(scale));
   const cssH = settings.homeHeight || HOME_DEFAULT_H;
   const w = Math.round(HOME_BASE_W * scale);
-  const h = clampHeight(Math.round(cssH * scale));
+  const h = clampHomeHeight(Math.round(cssH * scale));
   windowOp(setWindowSize(w, h));
 }
 
@@ -163,7 +166,7 @@ export function fitHomeToImage() {
   return new Promise((resolve) => {
     img.onload = () => {
       if (img.naturalWidth > 0 && img.naturalHeight > 0) {
-        settings.homeHeight = clampHeight(Math.round((HOME_BASE_W * img.naturalHeight) / img.naturalWidth));
+        settings.homeHeight = clampHomeHeight(Math.round((HOME_BASE_W * img.naturalHeight) / img.naturalWidth));
         persist();
         applyUiScale();
       }

@@ -10,7 +10,15 @@ import { syncSwitches, switchMarkup } from "../core/switch.js";
 import { fileName } from "../core/util.js";
 import { fmt, getLang, LANGS, setLang, t } from "../i18n/index.js";
 import { currentThemeData, notifyChanged, persist, settings } from "../state/settings.js";
-import { DEFAULT_BODY_FONT, FONTS, THEME_DOT, THEMES, themeName, UI_SIZES } from "../theme/constants.js";
+import {
+  DEFAULT_BODY_FONT,
+  DEFAULT_TITLE_COLOR,
+  FONTS,
+  THEME_DOT,
+  THEMES,
+  themeName,
+  UI_SIZES,
+} from "../theme/constants.js";
 import {
   applyFonts,
   applyHomeBg,
@@ -44,7 +52,7 @@ export function idleMinutesOf(value) {
 // Colour inputs: the settings key, what the input shows while the key is empty, and the
 // function that applies the key.
 const COLOURS = [
-  { id: "s-title-color", reset: "s-title-reset", key: "titleColor", shown: "#614630", apply: applyTitleColor },
+  { id: "s-title-color", reset: "s-title-reset", key: "titleColor", shown: DEFAULT_TITLE_COLOR, apply: applyTitleColor },
   { id: "s-listfont-color", reset: "s-listfont-reset", key: "listFontColor", shown: "#2b2926", apply: applyListFontColor },
   { id: "s-list-color", reset: "s-list-reset", key: "listColor", shown: "#fffdf6", apply: applyListColor },
 ];

@@ -11,6 +11,7 @@ import { fileName, normTime } from "../core/util.js";
 import { dict, fmt, t } from "../i18n/index.js";
 import { notifyChanged, persist, settings } from "../state/settings.js";
 import { EMOJIS } from "../theme/constants.js";
+import { BUILTIN_TOAST_DEFAULTS as LAYOUT } from "../theme/toast.js";
 
 const INTERVALS = [5, 10, 15, 20, 30, 45, 50, 60, 90, 120, 180];
 const DURATIONS = [3, 5, 8, 10, 15, 20, 30, 60];
@@ -105,7 +106,7 @@ export function openEditor(index) {
   });
 }
 
-/** The working copy of a new reminder, keys in their stored order. */
+/** The working copy of a new reminder, keys in their stored order; the built-in layout. */
 function newReminder() {
   return {
     id: randomUuid(),
@@ -118,18 +119,18 @@ function newReminder() {
     times: [NEW_TIME],
     weekdays: [0, 1, 2, 3, 4, 5, 6],
     style: "image",
-    msgBg: "white",
-    msgScale: 1,
+    msgBg: LAYOUT.msgBg,
+    msgScale: LAYOUT.msgScale,
     dim: false,
-    posX: 0.5,
-    posY: 0.5,
-    msgX: 0.5,
-    msgY: 0.5,
-    toastW: null,
-    toastH: null,
-    textW: null,
-    textH: null,
-    toastLock: true,
+    posX: LAYOUT.posX,
+    posY: LAYOUT.posY,
+    msgX: LAYOUT.msgX,
+    msgY: LAYOUT.msgY,
+    toastW: LAYOUT.toastW,
+    toastH: LAYOUT.toastH,
+    textW: LAYOUT.textW,
+    textH: LAYOUT.textH,
+    toastLock: LAYOUT.toastLock,
     emoji: DEFAULT_EMOJI,
     message: "",
     imagePath: "",

@@ -19,7 +19,7 @@ import { pressWithKeys } from "../core/dialog.js";
 import { switchMarkup } from "../core/switch.js";
 import { dict, fmt, setLang, t } from "../i18n/index.js";
 import { loadSettings, onChanged, persist, settings } from "../state/settings.js";
-import { HOME_BASE_W, styleLabel, UI_SCALE } from "../theme/constants.js";
+import { clampHomeHeight, HOME_BASE_W, styleLabel, UI_SCALE } from "../theme/constants.js";
 import {
   applyAlwaysOnTop,
   applyFonts,
@@ -36,8 +36,6 @@ import { openAppSettings } from "./app-settings.js";
 import { refreshSchedule, watchSchedule } from "./home-schedule.js";
 import { showTrayNote, watchTray } from "./home-tray-note.js";
 
-const MIN_WIN_H = 390;
-const MAX_WIN_H = 1400;
 const GRIP_DEAD_ZONE = 3;
 const HEIGHT_SAVE_MS = 400;
 const FIT_EDGE = 18;
@@ -61,7 +59,6 @@ const ignore = () => {};
 const winOp = (operation) => operation.catch(ignore);
 // Title and accessible name of a button that shows only an icon.
 const named = (label) => ` title="${esc(label)}" aria-label="${esc(label)}"`;
-const clampHeight = (h) => Math.max(MIN_WIN_H, Math.min(h, MAX_WIN_H));
 const uiScale = () => (Object.hasOwn(UI_SCALE, settings.uiSize) ? UI_SCALE[settings.uiSize] : 1);
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
@@ -263,7 +260,7 @@ function startGripResize(e) {
     const dy = ev.screenY - startY;
     if (!moved && Math.abs(dy) <= GRIP_DEAD_ZONE) return;
     moved = true;
-    const height = clampHeight(Math.round(baseH + dy));
+    const height = clampHomeHeight(Math.round(baseH + dy));
     winOp(setWindowSize(width, height));
   };
   const onUp = () => {

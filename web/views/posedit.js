@@ -9,7 +9,13 @@ import { closeWindow, emit, listenWindow, parsePayload } from "../core/ipc.js";
 import { setLang, t } from "../i18n/index.js";
 import { loadSettings, settings } from "../state/settings.js";
 import { applyFonts, applyTheme } from "../theme/apply.js";
-import { buildToast, computeToastSize, sizeToastBox, stylePill } from "../theme/toast.js";
+import {
+  BUILTIN_TOAST_DEFAULTS,
+  buildToast,
+  computeToastSize,
+  sizeToastBox,
+  stylePill,
+} from "../theme/toast.js";
 import {
   movePill,
   moveToast,
@@ -20,8 +26,8 @@ import {
 } from "./posedit-geometry.js";
 import { closeOpenPopover, closePopoversUnless, panelHtml, syncPanel, wirePanel } from "./posedit-panel.js";
 
-/** Layout members given a value when the start data has none. */
-const START_DEFAULTS = Object.freeze({ posX: 0.5, posY: 0.5, msgX: 0.5, msgY: 0.5, msgScale: 1, toastLock: true });
+/** Layout members given their built-in value when the start data has none. */
+const DEFAULTED_AT_START = ["posX", "posY", "msgX", "msgY", "msgScale", "toastLock"];
 const TOAST_HANDLES = ["nw", "ne", "sw", "se", "n", "e", "s", "w"];
 const PILL_HANDLES = ["nw", "ne", "sw", "se"];
 /** Pill styling members that are handed back only when they have been set. */
@@ -45,7 +51,7 @@ let startData = null; // the latest "posedit-init" data that arrived before the 
 export function workingRecord(data) {
   const reminder = data?.reminder;
   const r = reminder && typeof reminder === "object" ? { ...reminder } : {};
-  for (const [key, value] of Object.entries(START_DEFAULTS)) r[key] ??= value;
+  for (const key of DEFAULTED_AT_START) r[key] ??= BUILTIN_TOAST_DEFAULTS[key];
   return r;
 }
 
