@@ -118,7 +118,7 @@ test("list colour, list text colour and title colour follow the settings and the
 });
 
 test("every theme's list base and title accent are the colours of its palette in the stylesheet", () => {
-  const css = readFileSync(new URL("../../web/styles.css", import.meta.url), "utf8");
+  const css = readFileSync(new URL("../../web/styles/base.css", import.meta.url), "utf8");
   const rgba = (hex) => `rgba(${[1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(", ")}, 1)`;
   for (const id of THEMES) {
     const selector = id === "white" ? ":root {" : `[data-theme="${id}"] {`;

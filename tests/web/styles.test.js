@@ -1,5 +1,6 @@
-// The stylesheet (web/styles.css) against the theme list, the shipped fonts and the toast's
-// animation and stacking contract.
+// The stylesheets (web/styles/) against the theme list, the shipped fonts and the toast's
+// animation and stacking contract. They are read together, in the order the position editor
+// page loads all four.
 
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -7,8 +8,10 @@ import { existsSync, readFileSync } from "node:fs";
 import { JSDOM } from "jsdom";
 import { FONTS, THEMES } from "../../web/theme/constants.js";
 
-const WEB = new URL("../../web/", import.meta.url);
-const css = readFileSync(new URL("styles.css", WEB), "utf8");
+const STYLES = new URL("../../web/styles/", import.meta.url);
+const css = ["base.css", "toast.css", "settings.css", "posedit.css"]
+  .map((name) => readFileSync(new URL(name, STYLES), "utf8"))
+  .join("\n");
 const { document } = new JSDOM(`<style>${css}</style>`).window;
 const rules = [...document.styleSheets[0].cssRules];
 
@@ -68,7 +71,7 @@ test("the six shipped fonts have face rules that swap in", () => {
   assert.deepEqual(families.sort(), [...FONTS.map((f) => f.id), "LotteriaChab"].sort());
   for (const face of faces) {
     assert.ok(face.swap, `${face.family} swaps`);
-    assert.ok(face.file && existsSync(new URL(face.file, WEB)), `${face.family}: ${face.file} is shipped`);
+    assert.ok(face.file && existsSync(new URL(face.file, STYLES)), `${face.family}: ${face.file} is shipped`);
   }
 });
 

@@ -29,7 +29,7 @@ function cssString(s) {
   return `"${String(s).replace(/[\\"]/g, "\\$&").replace(/[\n\r\f]/g, "\\a ")}"`;
 }
 
-// A colour of the palette the page shows (styles.css), e.g. "--card"; applyTheme chose it.
+// A colour of the palette the page shows (styles/base.css), e.g. "--card"; applyTheme chose it.
 function paletteColor(name) {
   return getComputedStyle(root()).getPropertyValue(name).trim();
 }

@@ -1,5 +1,5 @@
 // The fixed vocabulary of appearance: themes, body fonts, UI sizes, home window geometry, emoji.
-// The palettes themselves are rules of styles.css; apply.js reads their colours from the page.
+// The palettes themselves are rules of styles/base.css; apply.js reads their colours from the page.
 
 import { dict, getLang } from "../i18n/index.js";
 

@@ -5,6 +5,7 @@
 
 import { readFileSync } from "node:fs";
 import jsdom from "jsdom";
+import { stylesheetSettled } from "../../../web/core/stylesheets.js";
 
 const { JSDOM, requestInterceptor } = jsdom;
 const WEB = new URL("../../../web/", import.meta.url);
@@ -26,46 +27,38 @@ const PAGE_GLOBALS = [
   "cancelAnimationFrame",
 ];
 
-// A file of web/ for an app://localhost/ address; everything else is not found.
-const serveWeb = requestInterceptor((request) => {
-  const url = new URL(request.url);
-  const file = new URL("." + url.pathname, WEB);
-  const type = TYPES[file.pathname.split(".").pop()];
-  if (url.protocol !== "app:" || url.host !== "localhost" || !file.href.startsWith(WEB.href) || !type) {
-    return new Response("not found", { status: 404 });
-  }
-  try {
-    return new Response(readFileSync(file), { headers: { "Content-Type": type } });
-  } catch {
-    return new Response("not found", { status: 404 });
-  }
-});
-
-// Resolves once every stylesheet link of the document has loaded or failed.
-function stylesheetsSettled(document) {
-  const links = [...document.querySelectorAll('link[rel="stylesheet"]')].filter((link) => !link.sheet);
-  return Promise.all(
-    links.map(
-      (link) =>
-        new Promise((resolve) => {
-          link.addEventListener("load", resolve, { once: true });
-          link.addEventListener("error", resolve, { once: true });
-        }),
-    ),
-  );
-}
+// Answers with the file of web/ for an app://localhost/ address, once hold(path) has
+// settled; everything else is not found.
+const serveWeb = (hold) =>
+  requestInterceptor(async (request) => {
+    const url = new URL(request.url);
+    const file = new URL("." + url.pathname, WEB);
+    const type = TYPES[file.pathname.split(".").pop()];
+    if (url.protocol !== "app:" || url.host !== "localhost" || !file.href.startsWith(WEB.href) || !type) {
+      return new Response("not found", { status: 404 });
+    }
+    await hold(url.pathname);
+    try {
+      return new Response(readFileSync(file), { headers: { "Content-Type": type } });
+    } catch {
+      return new Response("not found", { status: 404 });
+    }
+  });
 
 /**
  * Installs a jsdom page as the global scope of this test process.
- * @param {{ url?: string }} [options] the page address
+ * @param {{ url?: string, hold?: (path: string) => Promise<void> | undefined }} [options]
+ *   url: the page address; hold: called with the path of each file the page loads, the
+ *   file is served once the promise it returns has settled
  * @returns {Promise<import("jsdom").JSDOM>} resolves once the page's stylesheets are in
  */
-export async function installDom({ url = "app://localhost/index.html?view=settings" } = {}) {
-  const dom = new JSDOM(INDEX_HTML, { url, pretendToBeVisual: true, resources: { interceptors: [serveWeb] } });
+export async function installDom({ url = "app://localhost/index.html?view=settings", hold = () => {} } = {}) {
+  const resources = { interceptors: [serveWeb(hold)] };
+  const dom = new JSDOM(INDEX_HTML, { url, pretendToBeVisual: true, resources });
   for (const name of PAGE_GLOBALS) {
     const value = name === "window" ? dom.window : dom.window[name];
     Object.defineProperty(globalThis, name, { value, configurable: true, writable: true });
   }
-  await stylesheetsSettled(dom.window.document);
+  await Promise.all([...document.querySelectorAll('link[rel="stylesheet"]')].map(stylesheetSettled));
   return dom;
 }
