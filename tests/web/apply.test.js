@@ -165,12 +165,21 @@ test("window operations that fail are ignored", async () => {
 });
 
 test("applyAlwaysOnTop sets the window level, absent counts as false", async () => {
-  for (const [value, want] of [[true, true], [false, false], [undefined, false], ["yes", false]]) {
+  const cases = [
+    [true, true],
+    [false, false],
+    [undefined, false],
+    ["yes", false],
+  ];
+  for (const [value] of cases) {
     use({ alwaysOnTop: value });
     A.applyAlwaysOnTop();
   }
   await new Promise(setImmediate);
-  assert.deepEqual(fake.ops("setAlwaysOnTop").map((o) => o.args), [true, false, false, false]);
+  assert.deepEqual(
+    fake.ops("setAlwaysOnTop").map((o) => o.args),
+    cases.map(([, want]) => want),
+  );
 });
 
 test("applyFonts writes a face rule per custom font and picks the family", async () => {

@@ -92,6 +92,7 @@ beforeEach(async () => {
   fake.clear();
 });
 
+// prettier-ignore
 const NEW_KEYS = [
   "id", "name", "enabled", "kind", "intervalMinutes", "startTime", "endTime", "times", "weekdays",
   "style", "msgBg", "msgScale", "dim", "posX", "posY", "msgX", "msgY", "toastW", "toastH", "textW",

@@ -1,7 +1,7 @@
 // The settings view's home screen: start-up and reveal, the reminder list and its switches,
 // the window buttons, the height grip, the remembered height and the double-click fit.
 
-import { beforeEach, mock, test } from "node:test";
+import { beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
 import { installDom } from "./helpers/dom.js";
 import { installFakeShell } from "./helpers/fake-shell.js";

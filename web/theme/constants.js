@@ -76,6 +76,7 @@ export function clampHomeHeight(h) {
 }
 
 /** The reminder editor's emoji choices, in order. */
+// prettier-ignore
 export const EMOJIS = Object.freeze([
   "💧", "🚰", "🥛", "☕", "🍵", "🧘", "🏃", "🚶", "💪", "🤸", "💊", "🩹",
   "🦷", "🪥", "👀", "🛌", "💤", "😴", "🍱", "🥗", "🍎", "🥦", "🍌", "🧴",

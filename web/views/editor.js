@@ -22,6 +22,7 @@ const DEFAULT_END = "18:00";
 const NEW_TIME = "09:00";
 
 // Members of a "posedit-done" payload taken into the working copy, in this order.
+// prettier-ignore
 const LAYOUT_KEYS = [
   "posX", "posY", "toastW", "toastH", "toastLock", "msgX", "msgY", "textW", "textH",
   "msgScale", "msgBg", "msgBgColor", "msgBgOpacity", "msgAlign", "dim", "message",
