@@ -57,7 +57,12 @@ test("before the settings are loaded only applyTheme acts", async () => {
 });
 
 test("applyTheme sets data-theme, white when empty", () => {
-  for (const [theme, want] of [["black", "black"], ["", "white"], [undefined, "white"], ["lemon", "lemon"]]) {
+  for (const [theme, want] of [
+    ["black", "black"],
+    ["", "white"],
+    [undefined, "white"],
+    ["lemon", "lemon"],
+  ]) {
     A.applyTheme(theme);
     assert.equal(root.getAttribute("data-theme"), want);
   }
@@ -101,8 +106,12 @@ test("list colour, list text colour and title colour follow the settings and the
     [{ theme: "black", titleColor: "theme" }, "rgba(38, 40, 44, 1)", "", "#7d93e8"],
     [{ theme: "black", titleColor: "" }, "rgba(38, 40, 44, 1)", "", "#614630"],
     [{ theme: "mint", titleColor: "theme", listOpacity: 0.5 }, "rgba(255, 255, 255, 0.5)", "", "#a3683b"],
-    [{ theme: "soda", listColor: "#abc", listOpacity: 0, listFontColor: "#123456", titleColor: "#ff0000" },
-      "rgba(170, 187, 204, 0)", "#123456", "#ff0000"],
+    [
+      { theme: "soda", listColor: "#abc", listOpacity: 0, listFontColor: "#123456", titleColor: "#ff0000" },
+      "rgba(170, 187, 204, 0)",
+      "#123456",
+      "#ff0000",
+    ],
   ];
   for (const [fields, listBg, listFont, title] of cases) {
     use(fields);
@@ -151,7 +160,11 @@ test("applyUiScale zooms the page and sizes the window", async () => {
     A.applyUiScale();
     assert.equal(root.style.zoom, zoom, uiSize);
     await new Promise(setImmediate);
-    assert.deepEqual(fake.ops("setSize").map((o) => o.args), [size], `${uiSize} ${homeHeight}`);
+    assert.deepEqual(
+      fake.ops("setSize").map((o) => o.args),
+      [size],
+      `${uiSize} ${homeHeight}`,
+    );
   }
 });
 
@@ -161,7 +174,10 @@ test("window operations that fail are ignored", async () => {
   A.applyUiScale();
   A.applyAlwaysOnTop();
   await new Promise(setImmediate);
-  assert.deepEqual(fake.windowOps.map((o) => o.op), ["setSize", "setAlwaysOnTop"]);
+  assert.deepEqual(
+    fake.windowOps.map((o) => o.op),
+    ["setSize", "setAlwaysOnTop"],
+  );
 });
 
 test("applyAlwaysOnTop sets the window level, absent counts as false", async () => {
@@ -185,12 +201,12 @@ test("applyAlwaysOnTop sets the window level, absent counts as false", async () 
 test("applyFonts writes a face rule per custom font and picks the family", async () => {
   const fonts = [
     { name: "One", path: "/fonts/one.ttf" },
-    { name: "Two", path: "/fonts/my \"two\").ttf" },
+    { name: "Two", path: '/fonts/my "two").ttf' },
     { name: "Again", path: "/fonts/one.ttf" },
   ];
   const cases = [
     // bodyFont, --bodyfont
-    ["/fonts/my \"two\").ttf", '"CF_1"'],
+    ['/fonts/my "two").ttf', '"CF_1"'],
     ["/fonts/one.ttf", '"CF_2"'], // a shared path: the later entry wins
     ["Jua", '"Jua"'],
     ["", '"Gamja Flower"'],

@@ -26,7 +26,10 @@ test("the page skeleton holds the two containers and loads main.js as a module",
   assert.equal(meta('meta[name="viewport"]'), "width=device-width, initial-scale=1.0");
   assert.equal(document.querySelector('link[rel="stylesheet"]').getAttribute("href"), "styles/base.css");
   const kids = [...document.body.children];
-  assert.deepEqual(kids.map((el) => el.id || el.tagName), ["app", "modal", "SCRIPT"]);
+  assert.deepEqual(
+    kids.map((el) => el.id || el.tagName),
+    ["app", "modal", "SCRIPT"],
+  );
   assert.equal(document.getElementById("app").innerHTML, "");
   assert.equal(document.getElementById("modal").innerHTML, "");
   assert.equal(kids[2].type, "module");
@@ -56,7 +59,10 @@ test("the view query parameter picks the view and its stylesheets", async () => 
 test("loading the page ran the settings view once its stylesheet was in", async () => {
   const flush = () => new Promise(setImmediate);
   const links = () =>
-    [...document.querySelectorAll('link[rel="stylesheet"]')].map((link) => [link.getAttribute("href"), link.sheet !== null]);
+    [...document.querySelectorAll('link[rel="stylesheet"]')].map((link) => [
+      link.getAttribute("href"),
+      link.sheet !== null,
+    ]);
   for (let i = 0; i < 50; i++) await flush();
   assert.deepEqual(links(), [
     ["styles/base.css", true],

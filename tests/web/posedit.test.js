@@ -354,7 +354,10 @@ test("Escape ends pill editing, then closes an open pop-over, and only then hand
 
   escape(document.body);
   await flush();
-  assert.deepEqual(fake.emitted.map((e) => [e.event, e.payload.message]), [["posedit-done", "쉬기"]]);
+  assert.deepEqual(
+    fake.emitted.map((e) => [e.event, e.payload.message]),
+    [["posedit-done", "쉬기"]],
+  );
   assert.equal(fake.ops("close").length, 1);
 });
 

@@ -78,14 +78,38 @@ test("the six shipped fonts have face rules that swap in", () => {
 test("the toast animations move with translate and scale, never transform", () => {
   const cases = [
     // [classes, keyframes, duration, timing, from, to]
-    [".toast.fx-pop.anim-in", "toast-fx-pop-in", "250ms", "cubic-bezier(0.2, 0.75, 0.3, 1)",
-      { opacity: "0", scale: "0.85" }, { opacity: "1", scale: "1" }],
-    [".toast.fx-pop.anim-out", "toast-fx-pop-out", "180ms", "ease-in",
-      { opacity: "1", scale: "1" }, { opacity: "0", scale: "0.92" }],
-    [".toast.fx-blinker.anim-in", "toast-fx-blinker-in", "340ms", "cubic-bezier(0.1, 0.9, 0.2, 1)",
-      { opacity: "0", translate: "0 110%" }, { opacity: "1", translate: "0 0" }],
-    [".toast.fx-blinker.anim-out", "toast-fx-blinker-out", "180ms", "cubic-bezier(0.4, 0, 0.9, 0.4)",
-      { opacity: "1", translate: "0 0" }, { opacity: "0", translate: "0 110%" }],
+    [
+      ".toast.fx-pop.anim-in",
+      "toast-fx-pop-in",
+      "250ms",
+      "cubic-bezier(0.2, 0.75, 0.3, 1)",
+      { opacity: "0", scale: "0.85" },
+      { opacity: "1", scale: "1" },
+    ],
+    [
+      ".toast.fx-pop.anim-out",
+      "toast-fx-pop-out",
+      "180ms",
+      "ease-in",
+      { opacity: "1", scale: "1" },
+      { opacity: "0", scale: "0.92" },
+    ],
+    [
+      ".toast.fx-blinker.anim-in",
+      "toast-fx-blinker-in",
+      "340ms",
+      "cubic-bezier(0.1, 0.9, 0.2, 1)",
+      { opacity: "0", translate: "0 110%" },
+      { opacity: "1", translate: "0 0" },
+    ],
+    [
+      ".toast.fx-blinker.anim-out",
+      "toast-fx-blinker-out",
+      "180ms",
+      "cubic-bezier(0.4, 0, 0.9, 0.4)",
+      { opacity: "1", translate: "0 0" },
+      { opacity: "0", translate: "0 110%" },
+    ],
   ];
   for (const [selector, name, duration, timing, from, to] of cases) {
     assert.equal(prop(selector, "animation"), `${name} ${duration} ${timing} both`, selector);
@@ -93,7 +117,10 @@ test("the toast animations move with translate and scale, never transform", () =
     assert.ok(frames, name);
     assert.doesNotMatch(frames.cssText, /transform/, name);
     const [first, last] = [frames.cssRules[0], frames.cssRules[frames.cssRules.length - 1]];
-    for (const [frame, expected] of [[first, from], [last, to]]) {
+    for (const [frame, expected] of [
+      [first, from],
+      [last, to],
+    ]) {
       for (const [p, v] of Object.entries(expected)) {
         assert.equal(frame.style.getPropertyValue(p), v, `${name} ${frame.keyText} ${p}`);
       }
@@ -102,7 +129,9 @@ test("the toast animations move with translate and scale, never transform", () =
 
   const reduced = rules.find((r) => r.media?.mediaText === "(prefers-reduced-motion: reduce)");
   assert.ok(reduced, "a reduced-motion block");
-  const off = [...reduced.cssRules].find((r) => /\.toast\.anim-in/.test(r.selectorText) && /\.toast\.anim-out/.test(r.selectorText));
+  const off = [...reduced.cssRules].find(
+    (r) => /\.toast\.anim-in/.test(r.selectorText) && /\.toast\.anim-out/.test(r.selectorText),
+  );
   assert.ok(off);
   assert.deepEqual(
     ["animation", "opacity", "translate", "scale"].map((p) => off.style.getPropertyValue(p)),

@@ -26,7 +26,9 @@ function own(table, key) {
 
 // A CSS string token: user-supplied names stay inside their quotes.
 function cssString(s) {
-  return `"${String(s).replace(/[\\"]/g, "\\$&").replace(/[\n\r\f]/g, "\\a ")}"`;
+  return `"${String(s)
+    .replace(/[\\"]/g, "\\$&")
+    .replace(/[\n\r\f]/g, "\\a ")}"`;
 }
 
 // A colour of the palette the page shows (styles/base.css), e.g. "--card"; applyTheme chose it.

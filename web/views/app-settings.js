@@ -52,8 +52,20 @@ export function idleMinutesOf(value) {
 // Colour inputs: the settings key, what the input shows while the key is empty, and the
 // function that applies the key.
 const COLOURS = [
-  { id: "s-title-color", reset: "s-title-reset", key: "titleColor", shown: DEFAULT_TITLE_COLOR, apply: applyTitleColor },
-  { id: "s-listfont-color", reset: "s-listfont-reset", key: "listFontColor", shown: "#2b2926", apply: applyListFontColor },
+  {
+    id: "s-title-color",
+    reset: "s-title-reset",
+    key: "titleColor",
+    shown: DEFAULT_TITLE_COLOR,
+    apply: applyTitleColor,
+  },
+  {
+    id: "s-listfont-color",
+    reset: "s-listfont-reset",
+    key: "listFontColor",
+    shown: "#2b2926",
+    apply: applyListFontColor,
+  },
   { id: "s-list-color", reset: "s-list-reset", key: "listColor", shown: "#fffdf6", apply: applyListColor },
 ];
 
@@ -92,7 +104,10 @@ const field = (label, control, extra = "") =>
 const seg = (id, buttons) =>
   `<div class="seg" id="${id}">` +
   buttons
-    .map(([v, label, on]) => `<button data-v="${esc(v)}" aria-pressed="${on}"${on ? ' class="on"' : ""}>${esc(label)}</button>`)
+    .map(
+      ([v, label, on]) =>
+        `<button data-v="${esc(v)}" aria-pressed="${on}"${on ? ' class="on"' : ""}>${esc(label)}</button>`,
+    )
     .join("") +
   "</div>";
 
@@ -102,7 +117,11 @@ const named = (label) => ` title="${esc(label)}" aria-label="${esc(label)}"`;
 const resetBtn = (id) => `<button class="iconbtn ghost" id="${id}"${named(t("reset"))}>${ic("reset")}</button>`;
 
 const sliderField = (label, id, pct) =>
-  field(label, `<input type="range" id="${id}" min="0" max="100" step="1" value="${pct}">`, `<span class="val" id="${id}-val"></span>`);
+  field(
+    label,
+    `<input type="range" id="${id}" min="0" max="100" step="1" value="${pct}">`,
+    `<span class="val" id="${id}-val"></span>`,
+  );
 
 const switchLine = (label, id, on) =>
   `<div class="line"><span class="spacer">${esc(label)}</span>${switchMarkup({ id, on, label })}</div>`;
@@ -181,7 +200,13 @@ function dialogMarkup() {
     field(t("font"), `<select id="s-font">${fontOptions}</select>`) +
     "</div>" +
     '<div class="fld-row">' +
-    field(t("uiSize"), seg("s-uisize", UI_SIZES.map((z) => [z, t(`size_${z}`), z === uiSize]))) +
+    field(
+      t("uiSize"),
+      seg(
+        "s-uisize",
+        UI_SIZES.map((z) => [z, t(`size_${z}`), z === uiSize]),
+      ),
+    ) +
     field(
       t("titleField"),
       seg("s-title-bar", [

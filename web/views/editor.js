@@ -203,7 +203,10 @@ function dialogMarkup(r, isNew) {
       ),
     ) +
     `<div class="fld-row${r.kind === "interval" ? "" : " hidden"}" id="panel-interval">` +
-    field(t("interval"), `<select id="f-interval">${options(INTERVALS, (m) => fmt("everyMin", m), r.intervalMinutes)}</select>`) +
+    field(
+      t("interval"),
+      `<select id="f-interval">${options(INTERVALS, (m) => fmt("everyMin", m), r.intervalMinutes)}</select>`,
+    ) +
     field(
       t("window"),
       `<div class="line">${timeIn("f-start", r.startTime, DEFAULT_START, t("startTime"))}<span>~</span>` +
@@ -222,7 +225,10 @@ function dialogMarkup(r, isNew) {
         `<span class="fname" id="f-imgname">${esc(fileName(r.imagePath))}</span></div>`,
       `<span class="hint">${esc(t("recSize"))} 400×400</span>`,
     ) +
-    field(t("layout"), `<div class="line"><button type="button" class="btn soft sm" id="f-layout">${esc(t("editLayout"))}</button></div>`) +
+    field(
+      t("layout"),
+      `<div class="line"><button type="button" class="btn soft sm" id="f-layout">${esc(t("editLayout"))}</button></div>`,
+    ) +
     field(t("message"), `<textarea id="f-msg" rows="2" maxlength="60">${esc(r.message)}</textarea>`) +
     '<div class="fld-row">' +
     field(
@@ -239,7 +245,14 @@ function dialogMarkup(r, isNew) {
       `<select id="f-dur">${options([...DURATIONS, 0], durationLabel, r.durationSeconds)}</select>`,
     ) +
     "</div>" +
-    field(t("toastAnim"), seg("f-toastfx", ANIMS.map((a) => [a, esc(t(`anim_${a}`))]), anim)) +
+    field(
+      t("toastAnim"),
+      seg(
+        "f-toastfx",
+        ANIMS.map((a) => [a, esc(t(`anim_${a}`))]),
+        anim,
+      ),
+    ) +
     "</div>" +
     '<div class="dlg-foot">' +
     (isNew ? "" : `<button type="button" class="btn danger" id="f-del">${esc(t("del"))}</button>`) +

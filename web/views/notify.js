@@ -4,14 +4,7 @@
 // window are reused for every later toast; the native side is told each time
 // a toast has left, so it can show the next one it holds.
 
-import {
-  hideWindow,
-  invoke,
-  listenWindow,
-  parsePayload,
-  setWindowPosition,
-  setWindowSize,
-} from "../core/ipc.js";
+import { hideWindow, invoke, listenWindow, parsePayload, setWindowPosition, setWindowSize } from "../core/ipc.js";
 import { playSound } from "../core/sound.js";
 import { setLang } from "../i18n/index.js";
 import { loadSettings, settings } from "../state/settings.js";

@@ -9,21 +9,8 @@ import { closeWindow, emit, listenWindow, parsePayload } from "../core/ipc.js";
 import { setLang, t } from "../i18n/index.js";
 import { loadSettings, settings } from "../state/settings.js";
 import { applyFonts, applyTheme } from "../theme/apply.js";
-import {
-  BUILTIN_TOAST_DEFAULTS,
-  buildToast,
-  computeToastSize,
-  sizeToastBox,
-  stylePill,
-} from "../theme/toast.js";
-import {
-  movePill,
-  moveToast,
-  rectAround,
-  resizePill,
-  resizeToast,
-  toastRect,
-} from "./posedit-geometry.js";
+import { BUILTIN_TOAST_DEFAULTS, buildToast, computeToastSize, sizeToastBox, stylePill } from "../theme/toast.js";
+import { movePill, moveToast, rectAround, resizePill, resizeToast, toastRect } from "./posedit-geometry.js";
 import { closeOpenPopover, closePopoversUnless, panelHtml, syncPanel, wirePanel } from "./posedit-panel.js";
 
 /** Layout members given their built-in value when the start data has none. */

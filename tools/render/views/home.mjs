@@ -4,17 +4,42 @@
 // answers that answer.
 
 const reminder = (fields) => ({
-  enabled: true, kind: "interval", intervalMinutes: 50, startTime: "09:00", endTime: "18:00",
-  times: ["09:00"], weekdays: [0, 1, 2, 3, 4, 5, 6], message: "", imagePath: "", soundOn: true,
-  soundPath: "", durationSeconds: 10, style: "image", dim: false, ...fields,
+  enabled: true,
+  kind: "interval",
+  intervalMinutes: 50,
+  startTime: "09:00",
+  endTime: "18:00",
+  times: ["09:00"],
+  weekdays: [0, 1, 2, 3, 4, 5, 6],
+  message: "",
+  imagePath: "",
+  soundOn: true,
+  soundPath: "",
+  durationSeconds: 10,
+  style: "image",
+  dim: false,
+  ...fields,
 });
 
 const REMINDERS = {
   ko: [
     reminder({ id: "r1", name: "물 마시기", emoji: "💧" }),
     reminder({ id: "r2", name: "스트레칭", emoji: "🧘", intervalMinutes: 90, enabled: false }),
-    reminder({ id: "r3", name: "영양제·약", emoji: "💊", kind: "daily", times: ["09:00", "21:00"], weekdays: [1, 3, 5] }),
-    reminder({ id: "r4", name: "아주 긴 이름의 알림이 줄 끝에서 말줄임표로 잘려요", emoji: "🌙", kind: "daily", times: [] }),
+    reminder({
+      id: "r3",
+      name: "영양제·약",
+      emoji: "💊",
+      kind: "daily",
+      times: ["09:00", "21:00"],
+      weekdays: [1, 3, 5],
+    }),
+    reminder({
+      id: "r4",
+      name: "아주 긴 이름의 알림이 줄 끝에서 말줄임표로 잘려요",
+      emoji: "🌙",
+      kind: "daily",
+      times: [],
+    }),
   ],
   en: [
     reminder({ id: "r1", name: "Drink water", emoji: "💧", intervalMinutes: 45, startTime: "08:00", endTime: "20:30" }),
@@ -25,11 +50,27 @@ const REMINDERS = {
 };
 
 const settingsFor = (language, theme, fields = {}) => ({
-  language, theme, bodyFont: "Gamja Flower", customFonts: [], homeBg: "", homeBgColor: "",
-  homeBgDefault: true, homeBgRepeat: false, homeBgScrim: 0.5, titleColor: "#614630",
-  listFontColor: "", listColor: "", listOpacity: 1, uiSize: "s", homeHeight: 0,
-  alwaysOnTop: false, titleInBar: false, autostart: false, toastDefaults: null,
-  reminders: REMINDERS[language], ...fields,
+  language,
+  theme,
+  bodyFont: "Gamja Flower",
+  customFonts: [],
+  homeBg: "",
+  homeBgColor: "",
+  homeBgDefault: true,
+  homeBgRepeat: false,
+  homeBgScrim: 0.5,
+  titleColor: "#614630",
+  listFontColor: "",
+  listColor: "",
+  listOpacity: 1,
+  uiSize: "s",
+  homeHeight: 0,
+  alwaysOnTop: false,
+  titleInBar: false,
+  autostart: false,
+  toastDefaults: null,
+  reminders: REMINDERS[language],
+  ...fields,
 });
 
 // Answers of get_schedule, taken when the sample's page loads: r1 soon, r3 tomorrow evening,
@@ -41,7 +82,10 @@ function upcoming() {
     d.setHours(h, m, 0, 0);
     return d.getTime() / 1000;
   };
-  return { paused: false, next: { r1: Math.ceil(Date.now() / 300000) * 300 + 1500, r3: day(1, 21, 0), r4: day(3, 10, 0) } };
+  return {
+    paused: false,
+    next: { r1: Math.ceil(Date.now() / 300000) * 300 + 1500, r3: day(1, 21, 0), r4: day(3, 10, 0) },
+  };
 }
 const paused = () => ({ paused: true, next: {} });
 
@@ -58,7 +102,12 @@ const samples = {
   "ko-white-dialog-short": { settings: settingsFor("ko", "white"), dialog: true },
   "ko-strawberry-empty-m": { settings: settingsFor("ko", "strawberry", { reminders: [], uiSize: "m" }) },
   "en-black-home": {
-    settings: settingsFor("en", "black", { homeBgDefault: false, titleInBar: true, alwaysOnTop: true, titleColor: "theme" }),
+    settings: settingsFor("en", "black", {
+      homeBgDefault: false,
+      titleInBar: true,
+      alwaysOnTop: true,
+      titleColor: "theme",
+    }),
   },
   "en-black-dialog": {
     settings: settingsFor("en", "black", { homeBgDefault: false, titleInBar: true, homeHeight: 780, autostart: true }),
@@ -94,7 +143,12 @@ const samples = {
   },
   "en-lemon-colours": {
     settings: settingsFor("en", "lemon", {
-      homeBgScrim: 0.2, listColor: "#fff3b0", listOpacity: 0.7, listFontColor: "#5a4a00", titleColor: "#c0392b", homeHeight: 600,
+      homeBgScrim: 0.2,
+      listColor: "#fff3b0",
+      listOpacity: 0.7,
+      listFontColor: "#5a4a00",
+      titleColor: "#c0392b",
+      homeHeight: 600,
     }),
   },
 };

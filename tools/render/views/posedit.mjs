@@ -66,7 +66,10 @@ export default {
   samples,
   settleMs: 500,
   desktopWindow: () => ({ x: AREA.x, y: AREA.y, width: AREA.w, height: AREA.h }),
-  pageData: (sample) => ({ settings: sample.settings, globals: { __POSEDIT__: { reminder: sample.reminder, area: AREA } } }),
+  pageData: (sample) => ({
+    settings: sample.settings,
+    globals: { __POSEDIT__: { reminder: sample.reminder, area: AREA } },
+  }),
   ready: (frame) => frame.waitForSelector("#pe-toast > .toast"),
   async steps({ page, frame }, sample) {
     if (!sample.steps) return;
