@@ -22,7 +22,7 @@ PACKAGES=(
   trayer  # an XEmbed system tray, for the tray's fallback icon test
   # stand-in desktop services and a full-screen window for the presence tests
   python3 python3-gi gir1.2-gtk-3.0 gsettings-desktop-schemas
-  # headless browser for rendering web UI pages to screenshots (tests/web/render)
+  # headless browser for rendering web UI pages to screenshots (tools/render)
   chromium
   # colour emoji for the reminder emoji in the web UI (and its screenshots)
   fonts-noto-color-emoji

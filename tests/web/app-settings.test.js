@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { installDom } from "./helpers/dom.js";
 import { installFakeShell } from "./helpers/fake-shell.js";
 
-const dom = installDom({ url: "app://localhost/index.html?view=settings" });
+const dom = await installDom({ url: "app://localhost/index.html?view=settings" });
 let stored = null;
 let answers = {};
 const fake = installFakeShell({
@@ -25,6 +25,7 @@ const fake = installFakeShell({
 const H = await import("../../web/views/home.js");
 const { idleMinutesOf } = await import("../../web/views/app-settings.js");
 const S = await import("../../web/state/settings.js");
+const { applyTheme } = await import("../../web/theme/apply.js");
 const { setLang } = await import("../../web/i18n/index.js");
 
 const $ = (sel) => document.querySelector(sel);
@@ -56,17 +57,30 @@ const SAMPLE = {
   autostart: false,
   homeHeight: 0,
   toastDefaults: null,
-  reminders: [{ name: "물 마시기", emoji: "💧", enabled: true, kind: "interval", intervalMinutes: 50, startTime: "09:00", endTime: "18:00", style: "image" }],
+  reminders: [
+    {
+      name: "물 마시기",
+      emoji: "💧",
+      enabled: true,
+      kind: "interval",
+      intervalMinutes: 50,
+      startTime: "09:00",
+      endTime: "18:00",
+      style: "image",
+    },
+  ],
 };
 
 stored = structuredClone(SAMPLE);
 await H.initSettings();
 
-// Resets the live settings, re-renders the home view and opens the dialog with the gear.
+// Resets the live settings, shows their theme, re-renders the home view and opens the dialog
+// with the gear.
 function open(fields = {}) {
   for (const key of Object.keys(S.settings)) delete S.settings[key];
   Object.assign(S.settings, structuredClone(SAMPLE), fields);
   setLang(S.settings.language);
+  applyTheme(S.settings.theme);
   H.renderSettings();
   $("#modal").innerHTML = "";
   $("#open-settings").click();
@@ -169,7 +183,10 @@ test("the dialog shows the stored values, with fallbacks for empty ones", () => 
     ],
   );
   assert.equal($$("#s-font option")[5].style.fontFamily, "CF_0");
-  assert.deepEqual($$("#s-uisize button").map((b) => b.textContent), ["Small", "Medium", "Large"]);
+  assert.deepEqual(
+    $$("#s-uisize button").map((b) => b.textContent),
+    ["Small", "Medium", "Large"],
+  );
   assert.deepEqual(
     $$("#s-theme .swatch").map((b) => [b.dataset.theme, b.title, b.style.getPropertyValue("--dot")]),
     [
@@ -218,7 +235,10 @@ test("adding a font file names it after the file, selects and applies it; a canc
     choose("#s-font", "__add__");
     await flush();
     assert.deepEqual(fake.calls("pick_file").at(-1).args, { kind: "font" });
-    assert.deepEqual(saved().customFonts, [{ name: "Old", path: "/x/old.ttf" }, { name, path }]);
+    assert.deepEqual(saved().customFonts, [
+      { name: "Old", path: "/x/old.ttf" },
+      { name, path },
+    ]);
     assert.equal(saved().bodyFont, path);
     assert.equal($("#s-font").value, path);
     assert.equal($$("#s-font option")[6].textContent, name);
@@ -249,16 +269,25 @@ test("size and title position save, apply and move the on mark", () => {
   $$("#s-uisize button")[2].click();
   assert.equal(saved().uiSize, "l");
   assert.equal(root.style.getPropertyValue("zoom"), "1.3");
-  assert.deepEqual($$("#s-uisize .on").map((b) => b.dataset.v), ["l"]);
+  assert.deepEqual(
+    $$("#s-uisize .on").map((b) => b.dataset.v),
+    ["l"],
+  );
 
   $$("#s-title-bar button")[1].click();
   assert.equal(saved().titleInBar, true);
   assert.equal($(".titlebar .bar-title").textContent, "BLINKER");
-  assert.deepEqual($$("#s-title-bar .on").map((b) => b.textContent), ["무"]);
+  assert.deepEqual(
+    $$("#s-title-bar .on").map((b) => b.textContent),
+    ["무"],
+  );
   $$("#s-title-bar button")[0].click();
   assert.equal(saved().titleInBar, false);
   assert.equal($(".bar-title"), null);
-  assert.deepEqual($$("#s-title-bar .on").map((b) => b.textContent), ["유"]);
+  assert.deepEqual(
+    $$("#s-title-bar .on").map((b) => b.textContent),
+    ["유"],
+  );
 });
 
 test("a theme swatch saves the theme, re-applies the colours and rebuilds; the background stays", () => {
@@ -284,10 +313,7 @@ test("background: picture, tile, solid colour and reset; the dimming slider foll
   $("#s-bg-pick").click();
   await flush();
   assert.deepEqual(fake.calls("pick_file").at(-1).args, { kind: "image" });
-  assert.deepEqual(
-    [saved().homeBg, saved().homeBgColor, saved().homeBgDefault],
-    ["/pics/bread.png", "", false],
-  );
+  assert.deepEqual([saved().homeBg, saved().homeBgColor, saved().homeBgDefault], ["/pics/bread.png", "", false]);
   assert.equal(document.body.style.backgroundImage, 'url("app://localhost/file//pics/bread.png")');
   assert.equal($("#s-bg-scrim-val").textContent, "50%");
 
@@ -304,18 +330,12 @@ test("background: picture, tile, solid colour and reset; the dimming slider foll
 
   $("#s-bg-color").value = "#abcdef";
   fire($("#s-bg-color"), "input");
-  assert.deepEqual(
-    [saved().homeBg, saved().homeBgColor, saved().homeBgDefault],
-    ["", "#abcdef", false],
-  );
+  assert.deepEqual([saved().homeBg, saved().homeBgColor, saved().homeBgDefault], ["", "#abcdef", false]);
   assert.equal(document.body.style.backgroundImage, "none");
   assert.ok($("#s-bg-scrim"), "the slider stays until the next rebuild");
 
   $("#s-bg-reset").click();
-  assert.deepEqual(
-    [saved().homeBg, saved().homeBgColor, saved().homeBgDefault],
-    ["", "", true],
-  );
+  assert.deepEqual([saved().homeBg, saved().homeBgColor, saved().homeBgDefault], ["", "", true]);
   assert.equal(document.body.style.backgroundImage, 'url("home-bg.png")');
   assert.equal($("#s-bg-color").value, "#fdf6ec");
   assert.equal($("#s-bg-scrim-val").textContent, "20%");
@@ -470,9 +490,23 @@ async function exported() {
 }
 
 const THEME_KEYS = [
-  "_blinker", "v", "theme", "bodyFont", "customFonts", "homeBg", "homeBgColor", "homeBgDefault",
-  "homeBgRepeat", "homeBgScrim", "titleColor", "listFontColor", "listColor", "listOpacity",
-  "uiSize", "homeHeight", "toastDefaults",
+  "_blinker",
+  "v",
+  "theme",
+  "bodyFont",
+  "customFonts",
+  "homeBg",
+  "homeBgColor",
+  "homeBgDefault",
+  "homeBgRepeat",
+  "homeBgScrim",
+  "titleColor",
+  "listFontColor",
+  "listColor",
+  "listOpacity",
+  "uiSize",
+  "homeHeight",
+  "toastDefaults",
 ];
 
 test("export embeds a readable picture last in place of its path", async () => {
@@ -523,13 +557,26 @@ test("import: cancel and unparsable text are silent, an unusable file alerts onc
     $("#s-import").click();
     await flush();
     assert.deepEqual(alerts, Array(alertCount).fill("위변조되었거나 손상된 테마 파일이에요."), String(answer));
-    assert.deepEqual(fake.invoked.map((c) => c.name), ["import_theme"], String(answer));
+    assert.deepEqual(
+      fake.invoked.map((c) => c.name),
+      ["import_theme"],
+      String(answer),
+    );
   }
 });
 
 test("import applies the theme's members and leaves the rest as it was", async () => {
   open({ homeBgColor: "#abcdef", titleColor: "#111111", uiSize: "s" });
-  const doc = { _blinker: "theme", v: 1, theme: "black", uiSize: "l", homeHeight: 600, listOpacity: 0.4, language: "en", extra: 1 };
+  const doc = {
+    _blinker: "theme",
+    v: 1,
+    theme: "black",
+    uiSize: "l",
+    homeHeight: 600,
+    listOpacity: 0.4,
+    language: "en",
+    extra: 1,
+  };
   answers.import = () => ({ kind: "plain", json: JSON.stringify(doc) });
   $("#s-import").click();
   await flush();
@@ -594,7 +641,9 @@ test("a hostile theme changes nothing outside its fields", async () => {
 
   assert.equal($("#pwn, img, #modal b, option[value=evil]"), null);
   assert.deepEqual(
-    $$("#s-font option").slice(5, 7).map((o) => [o.value, o.textContent]),
+    $$("#s-font option")
+      .slice(5, 7)
+      .map((o) => [o.value, o.textContent]),
     doc.customFonts.map((f) => [f.path, f.name]),
   );
   assert.equal($("#s-font").value, doc.bodyFont);
@@ -607,10 +656,12 @@ test("a hostile theme changes nothing outside its fields", async () => {
   );
   assert.equal(root.style.getPropertyValue("--bodyfont"), '"CF_0"');
   assert.match(document.body.style.backgroundImage, /^url\("app:\/\/localhost\/file\/[^"()]*"\)$/);
-  assert.deepEqual(
-    [...document.body.style].sort(),
-    ["--scrim", "background-image", "background-repeat", "background-size"],
-  );
+  assert.deepEqual([...document.body.style].sort(), [
+    "--scrim",
+    "background-image",
+    "background-repeat",
+    "background-size",
+  ]);
   assert.deepEqual(
     [...root.style].filter((p) => !p.startsWith("--")),
     ["zoom"],
@@ -695,7 +746,10 @@ test("the settings dialog: named controls, switches that tell their state, the f
   assert.equal($("#s-theme-white").getAttribute("aria-pressed"), "true");
 
   const autostart = $("#s-autostart");
-  assert.deepEqual([autostart.getAttribute("role"), autostart.getAttribute("aria-label")], ["switch", "Launch at startup"]);
+  assert.deepEqual(
+    [autostart.getAttribute("role"), autostart.getAttribute("aria-label")],
+    ["switch", "Launch at startup"],
+  );
   autostart.click();
   assert.equal(autostart.getAttribute("aria-checked"), "true");
 
@@ -705,7 +759,10 @@ test("the settings dialog: named controls, switches that tell their state, the f
   assert.equal($("#s-theme-black").getAttribute("aria-pressed"), "true");
 
   $("#s-uisize [data-v='l']").click();
-  assert.deepEqual($$("#s-uisize button").map((b) => b.getAttribute("aria-pressed")), ["false", "false", "true"]);
+  assert.deepEqual(
+    $$("#s-uisize button").map((b) => b.getAttribute("aria-pressed")),
+    ["false", "false", "true"],
+  );
 
   document.activeElement.dispatchEvent(new dom.window.KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
   assert.equal($("#modal").innerHTML, "");

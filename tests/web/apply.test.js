@@ -1,9 +1,11 @@
 import { afterEach, beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { installDom } from "./helpers/dom.js";
 import { installFakeShell } from "./helpers/fake-shell.js";
+import { THEMES } from "../../web/theme/constants.js";
 
-const dom = installDom();
+const dom = await installDom();
 let stored = {};
 const fake = installFakeShell({
   commands: {
@@ -55,7 +57,12 @@ test("before the settings are loaded only applyTheme acts", async () => {
 });
 
 test("applyTheme sets data-theme, white when empty", () => {
-  for (const [theme, want] of [["black", "black"], ["", "white"], [undefined, "white"], ["lemon", "lemon"]]) {
+  for (const [theme, want] of [
+    ["black", "black"],
+    ["", "white"],
+    [undefined, "white"],
+    ["lemon", "lemon"],
+  ]) {
     A.applyTheme(theme);
     assert.equal(root.getAttribute("data-theme"), want);
   }
@@ -99,11 +106,16 @@ test("list colour, list text colour and title colour follow the settings and the
     [{ theme: "black", titleColor: "theme" }, "rgba(38, 40, 44, 1)", "", "#7d93e8"],
     [{ theme: "black", titleColor: "" }, "rgba(38, 40, 44, 1)", "", "#614630"],
     [{ theme: "mint", titleColor: "theme", listOpacity: 0.5 }, "rgba(255, 255, 255, 0.5)", "", "#a3683b"],
-    [{ theme: "soda", listColor: "#abc", listOpacity: 0, listFontColor: "#123456", titleColor: "#ff0000" },
-      "rgba(170, 187, 204, 0)", "#123456", "#ff0000"],
+    [
+      { theme: "soda", listColor: "#abc", listOpacity: 0, listFontColor: "#123456", titleColor: "#ff0000" },
+      "rgba(170, 187, 204, 0)",
+      "#123456",
+      "#ff0000",
+    ],
   ];
   for (const [fields, listBg, listFont, title] of cases) {
     use(fields);
+    A.applyTheme(fields.theme);
     A.applyListColor();
     A.applyListFontColor();
     A.applyTitleColor();
@@ -111,6 +123,25 @@ test("list colour, list text colour and title colour follow the settings and the
     assert.equal(prop(root, "--list-bg"), listBg, label);
     assert.equal(prop(root, "--list-font-color"), listFont, label);
     assert.equal(prop(root, "--title-color"), title, label);
+  }
+});
+
+test("every theme's list base and title accent are the colours of its palette in the stylesheet", () => {
+  const css = readFileSync(new URL("../../web/styles/base.css", import.meta.url), "utf8");
+  const rgba = (hex) => `rgba(${[1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(", ")}, 1)`;
+  for (const id of THEMES) {
+    const selector = id === "white" ? ":root {" : `[data-theme="${id}"] {`;
+    const start = css.indexOf(selector);
+    assert.ok(start >= 0, `palette of ${id}`);
+    const block = css.slice(start, css.indexOf("}", start));
+    const [, accent] = block.match(/--accent:\s*(#[0-9a-f]{6});/);
+    const [, card] = block.match(/--card:\s*(#[0-9a-f]{6});/);
+    use({ theme: id, titleColor: "theme" });
+    A.applyTheme(id);
+    A.applyListColor();
+    A.applyTitleColor();
+    assert.equal(prop(root, "--title-color"), accent, `${id} accent`);
+    assert.equal(prop(root, "--list-bg"), rgba(card), `${id} card`);
   }
 });
 
@@ -129,7 +160,11 @@ test("applyUiScale zooms the page and sizes the window", async () => {
     A.applyUiScale();
     assert.equal(root.style.zoom, zoom, uiSize);
     await new Promise(setImmediate);
-    assert.deepEqual(fake.ops("setSize").map((o) => o.args), [size], `${uiSize} ${homeHeight}`);
+    assert.deepEqual(
+      fake.ops("setSize").map((o) => o.args),
+      [size],
+      `${uiSize} ${homeHeight}`,
+    );
   }
 });
 
@@ -139,27 +174,39 @@ test("window operations that fail are ignored", async () => {
   A.applyUiScale();
   A.applyAlwaysOnTop();
   await new Promise(setImmediate);
-  assert.deepEqual(fake.windowOps.map((o) => o.op), ["setSize", "setAlwaysOnTop"]);
+  assert.deepEqual(
+    fake.windowOps.map((o) => o.op),
+    ["setSize", "setAlwaysOnTop"],
+  );
 });
 
 test("applyAlwaysOnTop sets the window level, absent counts as false", async () => {
-  for (const [value, want] of [[true, true], [false, false], [undefined, false], ["yes", false]]) {
+  const cases = [
+    [true, true],
+    [false, false],
+    [undefined, false],
+    ["yes", false],
+  ];
+  for (const [value] of cases) {
     use({ alwaysOnTop: value });
     A.applyAlwaysOnTop();
   }
   await new Promise(setImmediate);
-  assert.deepEqual(fake.ops("setAlwaysOnTop").map((o) => o.args), [true, false, false, false]);
+  assert.deepEqual(
+    fake.ops("setAlwaysOnTop").map((o) => o.args),
+    cases.map(([, want]) => want),
+  );
 });
 
 test("applyFonts writes a face rule per custom font and picks the family", async () => {
   const fonts = [
     { name: "One", path: "/fonts/one.ttf" },
-    { name: "Two", path: "/fonts/my \"two\").ttf" },
+    { name: "Two", path: '/fonts/my "two").ttf' },
     { name: "Again", path: "/fonts/one.ttf" },
   ];
   const cases = [
     // bodyFont, --bodyfont
-    ["/fonts/my \"two\").ttf", '"CF_1"'],
+    ['/fonts/my "two").ttf', '"CF_1"'],
     ["/fonts/one.ttf", '"CF_2"'], // a shared path: the later entry wins
     ["Jua", '"Jua"'],
     ["", '"Gamja Flower"'],

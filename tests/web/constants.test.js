@@ -1,6 +1,5 @@
 import { afterEach, test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
 import { setLang } from "../../web/i18n/index.js";
 import * as C from "../../web/theme/constants.js";
 
@@ -8,23 +7,10 @@ afterEach(() => setLang("ko"));
 
 test("the theme tables cover the seven themes in swatch order", () => {
   assert.deepEqual(C.THEMES, ["white", "strawberry", "berry", "melon", "lemon", "soda", "black"]);
-  for (const table of [C.THEME_NAMES.ko, C.THEME_NAMES.en, C.THEME_DOT, C.THEME_ACCENT, C.THEME_CARD]) {
+  for (const table of [C.THEME_NAMES.ko, C.THEME_NAMES.en, C.THEME_DOT]) {
     assert.deepEqual(Object.keys(table), C.THEMES);
   }
   assert.equal(C.THEME_DOT.black, "#2b2b2b");
-  assert.equal(C.THEME_CARD.white, "#fffdf6");
-});
-
-test("THEME_ACCENT and THEME_CARD repeat the stylesheet's palettes", () => {
-  const css = readFileSync(new URL("../../web/styles.css", import.meta.url), "utf8");
-  for (const id of C.THEMES) {
-    const selector = id === "white" ? ":root {" : `[data-theme="${id}"] {`;
-    const start = css.indexOf(selector);
-    assert.ok(start >= 0, `palette of ${id}`);
-    const block = css.slice(start, css.indexOf("}", start));
-    assert.match(block, new RegExp(`--accent:\\s*${C.THEME_ACCENT[id]};`), `${id} --accent`);
-    assert.match(block, new RegExp(`--card:\\s*${C.THEME_CARD[id]};`), `${id} --card`);
-  }
 });
 
 test("themeName follows the UI language, Korean for others, the id when unknown", () => {

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { installDom } from "./helpers/dom.js";
 import { installFakeShell } from "./helpers/fake-shell.js";
 
-const dom = installDom();
+const dom = await installDom();
 const STORED = {
   language: "ko",
   theme: "white",
@@ -68,6 +68,8 @@ const { openEditor } = await import("../../web/views/editor.js");
 const repo = await import("../../web/state/settings.js");
 const { setLang } = await import("../../web/i18n/index.js");
 const { fileUrl } = await import("../../web/core/ipc.js");
+// The home view runs underneath, as in the app: a saved or deleted reminder shows in its list.
+await (await import("../../web/views/home.js")).initSettings();
 
 const $ = (id) => document.getElementById(id);
 const modal = () => document.getElementById("modal");
@@ -90,6 +92,7 @@ beforeEach(async () => {
   fake.clear();
 });
 
+// prettier-ignore
 const NEW_KEYS = [
   "id", "name", "enabled", "kind", "intervalMinutes", "startTime", "endTime", "times", "weekdays",
   "style", "msgBg", "msgScale", "dim", "posX", "posY", "msgX", "msgY", "toastW", "toastH", "textW",
@@ -110,11 +113,33 @@ test("a new reminder saved untouched is the default interval reminder at the end
   assert.match(r.id, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
   const { id, ...rest } = r;
   assert.deepEqual(rest, {
-    name: "새 알림", enabled: true, kind: "interval", intervalMinutes: 50, startTime: "09:00",
-    endTime: "18:00", times: ["09:00"], weekdays: [0, 1, 2, 3, 4, 5, 6], style: "image", msgBg: "white",
-    msgScale: 1, dim: false, posX: 0.5, posY: 0.5, msgX: 0.5, msgY: 0.5, toastW: null, toastH: null,
-    textW: null, textH: null, toastLock: true, emoji: "🔔", message: "", imagePath: "", soundOn: true,
-    soundPath: "", durationSeconds: 10,
+    name: "새 알림",
+    enabled: true,
+    kind: "interval",
+    intervalMinutes: 50,
+    startTime: "09:00",
+    endTime: "18:00",
+    times: ["09:00"],
+    weekdays: [0, 1, 2, 3, 4, 5, 6],
+    style: "image",
+    msgBg: "white",
+    msgScale: 1,
+    dim: false,
+    posX: 0.5,
+    posY: 0.5,
+    msgX: 0.5,
+    msgY: 0.5,
+    toastW: null,
+    toastH: null,
+    textW: null,
+    textH: null,
+    toastLock: true,
+    emoji: "🔔",
+    message: "",
+    imagePath: "",
+    soundOn: true,
+    soundPath: "",
+    durationSeconds: 10,
   });
   assert.deepEqual(repo.settings.reminders[2], r);
   assert.equal(modal().innerHTML, "");
@@ -127,9 +152,27 @@ test("a new reminder saved untouched is the default interval reminder at the end
 
 test("collect: blank name and emoji fall back, start and end times are normalised or reset", () => {
   const cases = [
-    { name: "   ", emoji: "", start: "9", end: "25:00", want: { name: "이름", emoji: "🔔", startTime: "09:00", endTime: "18:00" } },
-    { name: "  쉬기 ", emoji: "🧘", start: "930", end: "18 : 30", want: { name: "쉬기", emoji: "🧘", startTime: "09:30", endTime: "18:30" } },
-    { name: "x", emoji: "💧", start: "", end: "7:5", want: { name: "x", emoji: "💧", startTime: "09:00", endTime: "18:00" } },
+    {
+      name: "   ",
+      emoji: "",
+      start: "9",
+      end: "25:00",
+      want: { name: "이름", emoji: "🔔", startTime: "09:00", endTime: "18:00" },
+    },
+    {
+      name: "  쉬기 ",
+      emoji: "🧘",
+      start: "930",
+      end: "18 : 30",
+      want: { name: "쉬기", emoji: "🧘", startTime: "09:30", endTime: "18:30" },
+    },
+    {
+      name: "x",
+      emoji: "💧",
+      start: "",
+      end: "7:5",
+      want: { name: "x", emoji: "💧", startTime: "09:00", endTime: "18:00" },
+    },
   ];
   for (const c of cases) {
     openEditor(0);
@@ -149,7 +192,12 @@ test("collect: blank name and emoji fall back, start and end times are normalise
 
 test("leaving a time input normalises readable text and leaves the rest as typed", () => {
   openEditor(0);
-  for (const [typed, shown] of [["930", "09:30"], ["7:5", "7:5"], ["abc", "abc"], ["2359", "23:59"]]) {
+  for (const [typed, shown] of [
+    ["930", "09:30"],
+    ["7:5", "7:5"],
+    ["abc", "abc"],
+    ["2359", "23:59"],
+  ]) {
     $("f-start").value = typed;
     leave("f-start");
     assert.equal($("f-start").value, shown);
@@ -187,8 +235,14 @@ test("daily times: bad and duplicate entries are dropped, the list stays sorted,
 test("weekdays are read from the boxes, Sunday first; none checked saves an empty list", () => {
   openEditor(1);
   const boxes = [...document.querySelectorAll(".day input")];
-  assert.deepEqual(boxes.map((b) => b.checked), [false, true, false, true, false, true, false]);
-  assert.deepEqual(boxes.map((b) => b.nextElementSibling.textContent), ["일", "월", "화", "수", "목", "금", "토"]);
+  assert.deepEqual(
+    boxes.map((b) => b.checked),
+    [false, true, false, true, false, true, false],
+  );
+  assert.deepEqual(
+    boxes.map((b) => b.nextElementSibling.textContent),
+    ["일", "월", "화", "수", "목", "금", "토"],
+  );
   boxes[6].checked = true;
   boxes[0].checked = true;
   $("f-save").click();
@@ -267,8 +321,19 @@ test("the position editor gets the live message and the work area; its answer is
   await flush();
 
   const done = {
-    posX: 0.88, posY: 0.12, toastW: null, toastH: null, toastLock: false, msgX: 0.3, msgY: 1,
-    textW: 120, textH: null, msgScale: 1.2, msgBg: "black", dim: true, message: "새 글",
+    posX: 0.88,
+    posY: 0.12,
+    toastW: null,
+    toastH: null,
+    toastLock: false,
+    msgX: 0.3,
+    msgY: 1,
+    textW: 120,
+    textH: null,
+    msgScale: 1.2,
+    msgBg: "black",
+    dim: true,
+    message: "새 글",
   };
   fake.deliver("posedit-done", done);
   assert.equal($("f-msg").value, "새 글");
@@ -312,7 +377,13 @@ test("delete asks with the stored name; no, or no box at all, keeps everything",
   });
   openEditor(0);
   type("f-name", "바뀐 이름");
-  for (const no of [() => false, () => undefined, () => { throw new Error("no dialog"); }]) {
+  for (const no of [
+    () => false,
+    () => undefined,
+    () => {
+      throw new Error("no dialog");
+    },
+  ]) {
     answer = no;
     $("f-del").click();
   }
@@ -365,7 +436,10 @@ test("pickers: a path sets the file and its name, a cancelled choice nothing, re
   $("f-pick-img").click();
   $("f-pick-snd").click();
   await flush();
-  assert.deepEqual(fake.calls("pick_file").map((c) => c.args), [{ kind: "image" }, { kind: "image" }, { kind: "sound" }]);
+  assert.deepEqual(
+    fake.calls("pick_file").map((c) => c.args),
+    [{ kind: "image" }, { kind: "image" }, { kind: "sound" }],
+  );
   assert.equal($("f-imgname").textContent, "cat one.gif");
   assert.equal($("f-sndname").textContent, "ding.wav");
   $("f-save").click();
@@ -571,7 +645,10 @@ test("Enter in the time box adds the time and leaves the focus in the box", () =
   $("f-newtime").focus();
   type("f-newtime", "1315");
   assert.ok(key($("f-newtime"), "Enter").defaultPrevented);
-  assert.deepEqual([...document.querySelectorAll("#f-times .chip")].map((c) => c.firstChild.textContent), ["09:00", "13:15"]);
+  assert.deepEqual(
+    [...document.querySelectorAll("#f-times .chip")].map((c) => c.firstChild.textContent),
+    ["09:00", "13:15"],
+  );
   assert.equal(document.activeElement, $("f-newtime"));
   assert.equal($("f-newtime").value, "");
   assert.equal(document.querySelectorAll("#f-times .chip button")[1].getAttribute("aria-label"), "13:15 지우기");
@@ -599,12 +676,21 @@ test("Escape closes the emoji palette alone, then the editor as Cancel", () => {
 test("the sound switch tells its state as it changes; icon buttons are named", () => {
   openEditor(0);
   const sound = $("f-sound");
-  assert.deepEqual([sound.getAttribute("role"), sound.getAttribute("aria-checked"), sound.getAttribute("aria-label")], ["switch", "true", "소리"]);
+  assert.deepEqual(
+    [sound.getAttribute("role"), sound.getAttribute("aria-checked"), sound.getAttribute("aria-label")],
+    ["switch", "true", "소리"],
+  );
   sound.click();
   assert.equal(sound.getAttribute("aria-checked"), "false");
   sound.click();
   assert.equal(sound.getAttribute("aria-checked"), "true");
-  const names = { "f-x": "취소", "f-pick-snd": "소리 파일", "f-preview-snd": "미리보기", "f-clear-snd": "기본음", "f-clear-img": "기본" };
+  const names = {
+    "f-x": "취소",
+    "f-pick-snd": "소리 파일",
+    "f-preview-snd": "미리보기",
+    "f-clear-snd": "기본음",
+    "f-clear-img": "기본",
+  };
   for (const [id, name] of Object.entries(names)) assert.equal($(id).getAttribute("aria-label"), name, id);
   $("f-kind").querySelector('[data-v="daily"]').click();
   assert.deepEqual(

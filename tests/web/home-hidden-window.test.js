@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { installDom } from "./helpers/dom.js";
 import { installFakeShell } from "./helpers/fake-shell.js";
 
-installDom({ url: "app://localhost/index.html?view=settings" });
+await installDom({ url: "app://localhost/index.html?view=settings" });
 const fake = installFakeShell({ commands: { get_settings: () => ({ language: "ko", reminders: [] }) } });
 const { initSettings } = await import("../../web/views/home.js");
 

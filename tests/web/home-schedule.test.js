@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { installDom } from "./helpers/dom.js";
 import { installFakeShell } from "./helpers/fake-shell.js";
 
-installDom({ url: "app://localhost/index.html?view=settings" });
+await installDom({ url: "app://localhost/index.html?view=settings" });
 // Wednesday 14 May 2025, 10:00 local time.
 const NOW = new Date(2025, 4, 14, 10, 0);
 const at = (day, hour, minute = 0, month = 4, year = 2025) => new Date(year, month, day, hour, minute).getTime() / 1000;
@@ -25,7 +25,18 @@ const S = await import("../../web/state/settings.js");
 const { nextLabel } = await import("../../web/views/home-schedule.js");
 const { setLang } = await import("../../web/i18n/index.js");
 
-const reminder = (id, fields = {}) => ({ id, name: id, emoji: "💧", enabled: true, kind: "interval", intervalMinutes: 50, startTime: "09:00", endTime: "18:00", style: "image", ...fields });
+const reminder = (id, fields = {}) => ({
+  id,
+  name: id,
+  emoji: "💧",
+  enabled: true,
+  kind: "interval",
+  intervalMinutes: 50,
+  startTime: "09:00",
+  endTime: "18:00",
+  style: "image",
+  ...fields,
+});
 const SAMPLE = {
   language: "ko",
   theme: "white",
@@ -35,9 +46,11 @@ const SAMPLE = {
 const flush = () => new Promise(setImmediate);
 const asked = () => fake.calls("get_schedule").length;
 // The next-time line of each row, in list order ("" for none), and the paused note.
-const lines = () => [...document.querySelectorAll(".rrow")].map((row) => row.querySelector(".rnext")?.textContent ?? "");
+const lines = () =>
+  [...document.querySelectorAll(".rrow")].map((row) => row.querySelector(".rnext")?.textContent ?? "");
 const pausedNote = () => [...document.querySelectorAll(".sched-paused")].map((n) => n.textContent);
-const setVisibility = (state) => Object.defineProperty(document, "visibilityState", { value: state, configurable: true });
+const setVisibility = (state) =>
+  Object.defineProperty(document, "visibilityState", { value: state, configurable: true });
 
 await H.initSettings();
 

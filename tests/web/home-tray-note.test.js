@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { installDom } from "./helpers/dom.js";
 import { installFakeShell } from "./helpers/fake-shell.js";
 
-installDom({ url: "app://localhost/index.html?view=settings" });
+await installDom({ url: "app://localhost/index.html?view=settings" });
 
 let trayAnswer = () => Promise.reject("unknown command get_tray_shown");
 let paused = false;
@@ -26,7 +26,17 @@ const S = await import("../../web/state/settings.js");
 const { watchTray } = await import("../../web/views/home-tray-note.js");
 const { I18N, setLang } = await import("../../web/i18n/index.js");
 
-const REMINDER = { id: "a", name: "물", emoji: "💧", enabled: true, kind: "interval", intervalMinutes: 50, startTime: "09:00", endTime: "18:00", style: "image" };
+const REMINDER = {
+  id: "a",
+  name: "물",
+  emoji: "💧",
+  enabled: true,
+  kind: "interval",
+  intervalMinutes: 50,
+  startTime: "09:00",
+  endTime: "18:00",
+  style: "image",
+};
 const flush = () => new Promise(setImmediate);
 const notes = () => [...document.querySelectorAll(".tray-note")].map((n) => n.textContent);
 const listTop = () => [...document.querySelector(".page > .group").children].slice(0, 2).map((c) => c.className);

@@ -1,12 +1,12 @@
 // The settings view's home screen: start-up and reveal, the reminder list and its switches,
 // the window buttons, the height grip, the remembered height and the double-click fit.
 
-import { beforeEach, mock, test } from "node:test";
+import { beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
 import { installDom } from "./helpers/dom.js";
 import { installFakeShell } from "./helpers/fake-shell.js";
 
-const dom = installDom({ url: "app://localhost/index.html?view=settings" });
+const dom = await installDom({ url: "app://localhost/index.html?view=settings" });
 let stored = null;
 const saves = () => fake.calls("save_settings").map((c) => c.args.settings);
 const fake = installFakeShell({
@@ -75,8 +75,16 @@ test("summaries of daily and interval reminders", () => {
     ["en", reminder({ kind: "daily", times: ["21:00"] }), "21:00 · Every day · Image"],
     ["ko", reminder({ kind: "daily", times: [] }), "— · 매일 · 이미지"],
     ["ko", reminder({ kind: "daily", times: undefined, weekdays: [6, 0] }), "— · 주말 · 이미지"],
-    ["ko", reminder({ kind: "daily", times: ["09:00", "21:00"], weekdays: [5, 1, 3] }), "09:00, 21:00 · 월·수·금 · 이미지"],
-    ["en", reminder({ kind: "weekly", intervalMinutes: 15, startTime: "10:00", endTime: "12:30" }), "every 15 min · 10:00~12:30 · Image"],
+    [
+      "ko",
+      reminder({ kind: "daily", times: ["09:00", "21:00"], weekdays: [5, 1, 3] }),
+      "09:00, 21:00 · 월·수·금 · 이미지",
+    ],
+    [
+      "en",
+      reminder({ kind: "weekly", intervalMinutes: 15, startTime: "10:00", endTime: "12:30" }),
+      "every 15 min · 10:00~12:30 · Image",
+    ],
     ["en", reminder({ style: "zigzag" }), "every 50 min · 09:00~18:00 · zigzag"],
   ];
   for (const [lang, r, want] of cases) {
@@ -128,7 +136,10 @@ test("start-up applies the appearance, renders, and shows the window two frames 
     assert.equal(document.documentElement.style.getPropertyValue("--title-color"), "#7d93e8");
     assert.equal(document.title, "BLINKER");
     assert.equal($(".addlabel").textContent, "＋ Add reminder");
-    assert.deepEqual(fake.windowOps.map((o) => o.op), ["setSize", "setAlwaysOnTop"]);
+    assert.deepEqual(
+      fake.windowOps.map((o) => o.op),
+      ["setSize", "setAlwaysOnTop"],
+    );
     assert.deepEqual(fake.ops("setSize")[0].args, { width: 442, height: 492 });
 
     fontReady();
@@ -140,7 +151,10 @@ test("start-up applies the appearance, renders, and shows the window two frames 
       await flush();
     }
     await started;
-    assert.deepEqual(fake.windowOps.map((o) => o.op), ["setSize", "setAlwaysOnTop", "show"]);
+    assert.deepEqual(
+      fake.windowOps.map((o) => o.op),
+      ["setSize", "setAlwaysOnTop", "show"],
+    );
   } finally {
     globalThis.requestAnimationFrame = realFrame;
     delete document.fonts;
@@ -161,14 +175,24 @@ test("the list: one row per reminder, the empty row only without reminders, then
   assert.equal($$(".rsum")[1].textContent, "09:00, 21:00 · 월·수·금 · 이미지");
   assert.deepEqual(
     $$(".rrow .toggle input").map((c) => [c.checked, c.dataset.i]),
-    [[true, "0"], [true, "1"], [false, "2"]],
+    [
+      [true, "0"],
+      [true, "1"],
+      [false, "2"],
+    ],
   );
-  assert.deepEqual($$(".rmain").map((m) => m.dataset.i), ["0", "1", "2"]);
+  assert.deepEqual(
+    $$(".rmain").map((m) => m.dataset.i),
+    ["0", "1", "2"],
+  );
   assert.equal($(".row.empty"), null);
   assert.equal($("#add").textContent, "＋ 알림 추가");
 
   use({ reminders: [] });
-  assert.deepEqual($$(".group > .row").map((r) => r.className), ["row empty", "row add"]);
+  assert.deepEqual(
+    $$(".group > .row").map((r) => r.className),
+    ["row empty", "row add"],
+  );
   assert.equal($(".row.empty").textContent, "아직 알림이 없어요.");
 });
 
@@ -261,7 +285,10 @@ test("the grip follows the pointer outside a 3-pixel dead zone, within 390 … 1
     // pointer screen y after a press at 500, window heights set
     [[502, 497, 503, 500], []],
     [[600], [528]],
-    [[504, 501, 500], [432, 429, 428]],
+    [
+      [504, 501, 500],
+      [432, 429, 428],
+    ],
     [[5000], [1400]],
     [[-1000], [390]],
   ];
@@ -303,7 +330,10 @@ test("the grip ignores a double-click's second press, other buttons and moves be
   mouse(document, "mousemove", { screenY: 200 });
   mouse(document, "mouseup");
   await flush();
-  assert.deepEqual(fake.ops("setSize").map((o) => o.args), [{ width: 384, height: 600 }]);
+  assert.deepEqual(
+    fake.ops("setSize").map((o) => o.args),
+    [{ width: 384, height: 600 }],
+  );
 });
 
 test("the height is remembered without the UI scale and saved once, 400 ms after the last resize", async (t) => {
@@ -324,7 +354,10 @@ test("the height is remembered without the UI scale and saved once, 400 ms after
   t.mock.timers.tick(399);
   assert.equal(fake.calls("save_settings").length, 0);
   t.mock.timers.tick(1);
-  assert.deepEqual(saves().map((s) => s.homeHeight), [500]);
+  assert.deepEqual(
+    saves().map((s) => s.homeHeight),
+    [500],
+  );
 
   S.settings.uiSize = "l";
   fake.scaleFactor = 1;
@@ -401,7 +434,10 @@ test("rows, the add row and the switches are keyboard controls with names", () =
       ["switch-2", "false", "💧 쉬기"],
     ],
   );
-  assert.equal($$(".chevron").every((c) => c.getAttribute("aria-hidden") === "true"), true);
+  assert.equal(
+    $$(".chevron").every((c) => c.getAttribute("aria-hidden") === "true"),
+    true,
+  );
 });
 
 test("icon-only window buttons are named in the current language; the pin tells its state", () => {

@@ -3,17 +3,30 @@ import assert from "node:assert/strict";
 import { installFakeShell } from "./helpers/fake-shell.js";
 
 const fake = installFakeShell({
+  label: "notify",
   commands: { get_paused: () => true, set_paused: ({ paused }) => (paused ? null : Promise.reject("nope")) },
+  windowHandlers: {
+    minimize: () => {
+      throw new Error("no window manager");
+    },
+  },
 });
-const { fetchFile, fileUrl, invoke, shell } = await import("../../web/core/ipc.js");
+const ipc = await import("../../web/core/ipc.js");
+const { emit, fetchFile, fileUrl, invoke, listen, listenOnce, listenWindow, onWindowResized, parsePayload } = ipc;
 
 const realFetch = globalThis.fetch;
 afterEach(() => {
   globalThis.fetch = realFetch;
+  fake.failWindowOps = false;
+  fake.clear();
 });
 
-test("shell is the injected object and invoke forwards to it", async () => {
-  assert.equal(shell, fake.bridge);
+test("only verbs are exported, not the injected object", () => {
+  assert.equal(Object.hasOwn(ipc, "shell"), false);
+  for (const [name, value] of Object.entries(ipc)) assert.equal(typeof value, "function", name);
+});
+
+test("invoke forwards to the injected object", async () => {
   assert.equal(await invoke("get_paused"), true);
   assert.equal(await invoke("set_paused", { paused: true }), null);
   await assert.rejects(invoke("set_paused", { paused: false }), (e) => e === "nope");
@@ -24,6 +37,82 @@ test("shell is the injected object and invoke forwards to it", async () => {
     { name: "set_paused", args: { paused: false } },
     { name: "no_such_command", args: undefined },
   ]);
+});
+
+test("each window verb asks the current window for its operation", async () => {
+  fake.innerSize = { width: 800, height: 600 };
+  fake.scaleFactor = 2;
+  const cases = [
+    ["showWindow", [], { op: "show", args: undefined }, undefined],
+    ["hideWindow", [], { op: "hide", args: undefined }, undefined],
+    ["closeWindow", [], { op: "close", args: undefined }, undefined],
+    ["startWindowDrag", [], { op: "startDragging", args: undefined }, undefined],
+    ["setWindowAlwaysOnTop", [true], { op: "setAlwaysOnTop", args: true }, undefined],
+    ["setWindowSize", [384, 500], { op: "setSize", args: { width: 384, height: 500 } }, undefined],
+    ["setWindowPosition", [10, -4], { op: "setPosition", args: { x: 10, y: -4 } }, undefined],
+    ["windowInnerSize", [], { op: "innerSize", args: undefined }, { width: 800, height: 600 }],
+    ["windowScaleFactor", [], { op: "scaleFactor", args: undefined }, 2],
+  ];
+  for (const [verb, args, op, answer] of cases) {
+    fake.clear();
+    assert.deepEqual(await ipc[verb](...args), answer, verb);
+    assert.deepEqual(fake.windowOps, [op], verb);
+  }
+});
+
+test("a window operation that fails or throws gives a rejected promise", async () => {
+  await assert.rejects(ipc.minimizeWindow(), /no window manager/);
+  fake.failWindowOps = true;
+  await assert.rejects(ipc.setWindowSize(1, 2), (e) => e === "setSize failed");
+});
+
+test("listeners get the payload; a one-time listener only the first", async () => {
+  const appEvents = [];
+  const windowEvents = [];
+  const once = [];
+  const sizes = [];
+  const stopApp = await listen("tray-shown", (payload) => appEvents.push(payload));
+  const stop = await listenWindow("notify-payload", (payload) => windowEvents.push(payload));
+  await listenOnce("posedit-done", (payload) => once.push(payload));
+  await onWindowResized((size) => sizes.push(size));
+  fake.deliver("notify-payload", "{}");
+  fake.deliver("posedit-done", { posX: 0.2 });
+  fake.deliver("posedit-done", { posX: 0.9 });
+  fake.resize(768, 856);
+  fake.deliver("tray-shown", false);
+  fake.deliver("tray-shown", true);
+  stop();
+  stopApp();
+  fake.deliver("notify-payload", "late");
+  fake.deliver("tray-shown", false);
+  assert.deepEqual(appEvents, [false, true]);
+  assert.deepEqual(windowEvents, ["{}"]);
+  assert.deepEqual(once, [{ posX: 0.2 }]);
+  assert.deepEqual(sizes, [{ width: 768, height: 856 }]);
+});
+
+test("emit reaches every page, this one included", async () => {
+  const heard = [];
+  await listenOnce("posedit-done", (payload) => heard.push(payload));
+  await emit("posedit-done", { dim: true });
+  assert.deepEqual(fake.emitted, [{ event: "posedit-done", payload: { dim: true } }]);
+  assert.deepEqual(heard, [{ dim: true }]);
+});
+
+test("parsePayload takes an object or the JSON text of one", () => {
+  const cases = [
+    [{ a: 1 }, { a: 1 }],
+    ['{"a":1}', { a: 1 }],
+    ["[1]", [1]],
+    ["{not json", null],
+    ['"text"', null],
+    ["null", null],
+    ["", null],
+    [null, null],
+    [undefined, null],
+    [7, null],
+  ];
+  for (const [payload, want] of cases) assert.deepEqual(parsePayload(payload), want, JSON.stringify(payload));
 });
 
 test("fileUrl percent-encodes every byte outside the unreserved set", () => {

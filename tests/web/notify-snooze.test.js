@@ -61,7 +61,10 @@ test("a click snoozes the payload's reminder once, then the toast leaves as on a
   await loadPicture(picture(), 400, 300);
   control().click();
   control().click();
-  assert.deepEqual(fake.calls("snooze_reminder").map((c) => c.args), [{ id: "r9" }]);
+  assert.deepEqual(
+    fake.calls("snooze_reminder").map((c) => c.args),
+    [{ id: "r9" }],
+  );
   assert.deepEqual(classes(toastRoot()), ["toast", "fx-blinker", "anim-out"]);
   mock.timers.tick(ANIM_OUT_MS);
   await flush();

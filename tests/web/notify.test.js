@@ -88,7 +88,10 @@ test("a second payload 100 ms after the first wins", async () => {
   assert.equal(isVisible(), false);
 
   await loadPicture(picture(), 1500, 1500);
-  assert.deepEqual(fake.ops("setSize").map((o) => o.args), [{ width: 200, height: 200 }]);
+  assert.deepEqual(
+    fake.ops("setSize").map((o) => o.args),
+    [{ width: 200, height: 200 }],
+  );
   assert.ok(isVisible());
   assert.equal(pill().textContent, "second");
   assert.deepEqual(classes(toastRoot()), ["toast", "fx-blinker", "anim-in"]);

@@ -7,7 +7,7 @@ import { installDom } from "./helpers/dom.js";
 import { installFakeShell } from "./helpers/fake-shell.js";
 import { flush, loadPicture } from "./helpers/notify-page.js";
 
-installDom({ url: "app://localhost/index.html?view=posedit" });
+await installDom({ url: "app://localhost/index.html?view=posedit" });
 const SETTINGS = { language: "en", theme: "choco", bodyFont: "", customFonts: [] };
 let settingsAnswer = () => SETTINGS;
 const fake = installFakeShell({ label: "posedit", commands: { get_settings: () => settingsAnswer() } });
@@ -354,7 +354,10 @@ test("Escape ends pill editing, then closes an open pop-over, and only then hand
 
   escape(document.body);
   await flush();
-  assert.deepEqual(fake.emitted.map((e) => [e.event, e.payload.message]), [["posedit-done", "쉬기"]]);
+  assert.deepEqual(
+    fake.emitted.map((e) => [e.event, e.payload.message]),
+    [["posedit-done", "쉬기"]],
+  );
   assert.equal(fake.ops("close").length, 1);
 });
 

@@ -92,10 +92,16 @@ test("a failed save is told once in the UI language, with its reason, until a sa
   const settle = () => new Promise(setImmediate);
   const cases = [
     // [UI language, what the native side rejects with, the message box text]
-    ["ko", "No space left on device",
-      "설정을 저장하지 못했습니다: No space left on device. 바꾼 내용은 앱을 끝낼 때까지만 유지됩니다."],
-    ["en", new Error("Read-only file system"),
-      "Settings could not be saved: Read-only file system. Your change lasts until the app quits."],
+    [
+      "ko",
+      "No space left on device",
+      "설정을 저장하지 못했습니다: No space left on device. 바꾼 내용은 앱을 끝낼 때까지만 유지됩니다.",
+    ],
+    [
+      "en",
+      new Error("Read-only file system"),
+      "Settings could not be saved: Read-only file system. Your change lasts until the app quits.",
+    ],
   ];
   try {
     for (const [lang, reason, shown] of cases) {
@@ -121,9 +127,21 @@ test("a failed save is told once in the UI language, with its reason, until a sa
 
 test("THEME_FIELDS lists the 15 appearance keys in order", () => {
   assert.deepEqual(repo.THEME_FIELDS, [
-    "theme", "bodyFont", "customFonts", "homeBg", "homeBgColor", "homeBgDefault", "homeBgRepeat",
-    "homeBgScrim", "titleColor", "listFontColor", "listColor", "listOpacity", "uiSize",
-    "homeHeight", "toastDefaults",
+    "theme",
+    "bodyFont",
+    "customFonts",
+    "homeBg",
+    "homeBgColor",
+    "homeBgDefault",
+    "homeBgRepeat",
+    "homeBgScrim",
+    "titleColor",
+    "listFontColor",
+    "listColor",
+    "listOpacity",
+    "uiSize",
+    "homeHeight",
+    "toastDefaults",
   ]);
 });
 
@@ -133,8 +151,20 @@ test("currentThemeData is a fresh theme document of the current appearance", asy
   repo.settings.homeHeight = undefined;
   const doc = repo.currentThemeData();
   assert.deepEqual(Object.keys(doc), [
-    "_blinker", "v", "theme", "bodyFont", "customFonts", "homeBg", "homeBgColor", "homeBgDefault",
-    "homeBgRepeat", "homeBgScrim", "titleColor", "listFontColor", "listColor", "listOpacity",
+    "_blinker",
+    "v",
+    "theme",
+    "bodyFont",
+    "customFonts",
+    "homeBg",
+    "homeBgColor",
+    "homeBgDefault",
+    "homeBgRepeat",
+    "homeBgScrim",
+    "titleColor",
+    "listFontColor",
+    "listColor",
+    "listOpacity",
     "toastDefaults",
   ]);
   assert.equal(doc._blinker, "theme");

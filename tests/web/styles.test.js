@@ -1,14 +1,17 @@
-// The stylesheet (web/styles.css) against the theme tables, the shipped fonts and the
-// toast's animation and stacking contract.
+// The stylesheets (web/styles/) against the theme list, the shipped fonts and the toast's
+// animation and stacking contract. They are read together, in the order the position editor
+// page loads all four.
 
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import { JSDOM } from "jsdom";
-import { FONTS, THEME_ACCENT, THEME_CARD, THEMES } from "../../web/theme/constants.js";
+import { FONTS, THEMES } from "../../web/theme/constants.js";
 
-const WEB = new URL("../../web/", import.meta.url);
-const css = readFileSync(new URL("styles.css", WEB), "utf8");
+const STYLES = new URL("../../web/styles/", import.meta.url);
+const css = ["base.css", "toast.css", "settings.css", "posedit.css"]
+  .map((name) => readFileSync(new URL(name, STYLES), "utf8"))
+  .join("\n");
 const { document } = new JSDOM(`<style>${css}</style>`).window;
 const rules = [...document.styleSheets[0].cssRules];
 
@@ -43,7 +46,7 @@ const PALETTE = [
   "--on-accent",
 ];
 
-test("every theme has its palette, agreeing with the engine's accent and card tables", () => {
+test("every theme has its palette", () => {
   for (const theme of THEMES) {
     const selector = theme === "white" ? ":root" : `[data-theme="${theme}"]`;
     const [style] = bySelector.get(selector) ?? [];
@@ -52,8 +55,6 @@ test("every theme has its palette, agreeing with the engine's accent and card ta
     // Only white (the root) and black define --danger; the others inherit white's.
     const expected = theme === "white" || theme === "black" ? PALETTE : PALETTE.filter((p) => p !== "--danger");
     assert.deepEqual(defined, expected, theme);
-    assert.equal(style.getPropertyValue("--accent").trim(), THEME_ACCENT[theme], `${theme} accent`);
-    assert.equal(style.getPropertyValue("--card").trim(), THEME_CARD[theme], `${theme} card`);
   }
   assert.equal(prop('[data-theme="lemon"]', "--on-accent").trim(), "#3a2f00");
   assert.equal(prop(".btn.primary", "color"), "var(--on-accent)");
@@ -70,21 +71,45 @@ test("the six shipped fonts have face rules that swap in", () => {
   assert.deepEqual(families.sort(), [...FONTS.map((f) => f.id), "LotteriaChab"].sort());
   for (const face of faces) {
     assert.ok(face.swap, `${face.family} swaps`);
-    assert.ok(face.file && existsSync(new URL(face.file, WEB)), `${face.family}: ${face.file} is shipped`);
+    assert.ok(face.file && existsSync(new URL(face.file, STYLES)), `${face.family}: ${face.file} is shipped`);
   }
 });
 
 test("the toast animations move with translate and scale, never transform", () => {
   const cases = [
     // [classes, keyframes, duration, timing, from, to]
-    [".toast.fx-pop.anim-in", "toast-fx-pop-in", "250ms", "cubic-bezier(0.2, 0.75, 0.3, 1)",
-      { opacity: "0", scale: "0.85" }, { opacity: "1", scale: "1" }],
-    [".toast.fx-pop.anim-out", "toast-fx-pop-out", "180ms", "ease-in",
-      { opacity: "1", scale: "1" }, { opacity: "0", scale: "0.92" }],
-    [".toast.fx-blinker.anim-in", "toast-fx-blinker-in", "340ms", "cubic-bezier(0.1, 0.9, 0.2, 1)",
-      { opacity: "0", translate: "0 110%" }, { opacity: "1", translate: "0 0" }],
-    [".toast.fx-blinker.anim-out", "toast-fx-blinker-out", "180ms", "cubic-bezier(0.4, 0, 0.9, 0.4)",
-      { opacity: "1", translate: "0 0" }, { opacity: "0", translate: "0 110%" }],
+    [
+      ".toast.fx-pop.anim-in",
+      "toast-fx-pop-in",
+      "250ms",
+      "cubic-bezier(0.2, 0.75, 0.3, 1)",
+      { opacity: "0", scale: "0.85" },
+      { opacity: "1", scale: "1" },
+    ],
+    [
+      ".toast.fx-pop.anim-out",
+      "toast-fx-pop-out",
+      "180ms",
+      "ease-in",
+      { opacity: "1", scale: "1" },
+      { opacity: "0", scale: "0.92" },
+    ],
+    [
+      ".toast.fx-blinker.anim-in",
+      "toast-fx-blinker-in",
+      "340ms",
+      "cubic-bezier(0.1, 0.9, 0.2, 1)",
+      { opacity: "0", translate: "0 110%" },
+      { opacity: "1", translate: "0 0" },
+    ],
+    [
+      ".toast.fx-blinker.anim-out",
+      "toast-fx-blinker-out",
+      "180ms",
+      "cubic-bezier(0.4, 0, 0.9, 0.4)",
+      { opacity: "1", translate: "0 0" },
+      { opacity: "0", translate: "0 110%" },
+    ],
   ];
   for (const [selector, name, duration, timing, from, to] of cases) {
     assert.equal(prop(selector, "animation"), `${name} ${duration} ${timing} both`, selector);
@@ -92,7 +117,10 @@ test("the toast animations move with translate and scale, never transform", () =
     assert.ok(frames, name);
     assert.doesNotMatch(frames.cssText, /transform/, name);
     const [first, last] = [frames.cssRules[0], frames.cssRules[frames.cssRules.length - 1]];
-    for (const [frame, expected] of [[first, from], [last, to]]) {
+    for (const [frame, expected] of [
+      [first, from],
+      [last, to],
+    ]) {
       for (const [p, v] of Object.entries(expected)) {
         assert.equal(frame.style.getPropertyValue(p), v, `${name} ${frame.keyText} ${p}`);
       }
@@ -101,7 +129,9 @@ test("the toast animations move with translate and scale, never transform", () =
 
   const reduced = rules.find((r) => r.media?.mediaText === "(prefers-reduced-motion: reduce)");
   assert.ok(reduced, "a reduced-motion block");
-  const off = [...reduced.cssRules].find((r) => /\.toast\.anim-in/.test(r.selectorText) && /\.toast\.anim-out/.test(r.selectorText));
+  const off = [...reduced.cssRules].find(
+    (r) => /\.toast\.anim-in/.test(r.selectorText) && /\.toast\.anim-out/.test(r.selectorText),
+  );
   assert.ok(off);
   assert.deepEqual(
     ["animation", "opacity", "translate", "scale"].map((p) => off.style.getPropertyValue(p)),

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { installDom } from "./helpers/dom.js";
 import { installFakeShell } from "./helpers/fake-shell.js";
 
-installDom({ url: "app://localhost/index.html?view=notify" });
+await installDom({ url: "app://localhost/index.html?view=notify" });
 installFakeShell({ label: "notify" });
 const { fileUrl } = await import("../../web/core/ipc.js");
 const {
@@ -115,19 +115,31 @@ test("stylePill sets size, alignment, background and place from the payload", ()
         width: "",
       },
     ],
-    [{ msgBg: "black", msgBgOpacity: 0.5 }, { background: "rgba(28, 24, 20, 0.5)", padding: "5px 12px" }],
+    [
+      { msgBg: "black", msgBgOpacity: 0.5 },
+      { background: "rgba(28, 24, 20, 0.5)", padding: "5px 12px" },
+    ],
     [
       { msgBg: "custom", msgBgColor: "#000", msgBgOpacity: 0.8 },
       { background: "rgba(0, 0, 0, 0.8)", color: "#fff8ef", boxShadow: "0 2px 8px rgba(60, 40, 20, 0.18)" },
     ],
     [{ msgBg: "custom", msgBgColor: "#ffffff" }, { color: "#5a3b22" }],
-    [{ msgBg: "custom", msgBgColor: "" }, { background: "", padding: "5px 12px", borderRadius: "13px" }],
+    [
+      { msgBg: "custom", msgBgColor: "" },
+      { background: "", padding: "5px 12px", borderRadius: "13px" },
+    ],
     [{ msgBg: "none" }, { background: "", padding: "", borderRadius: "" }],
     [{ msgScale: 2 }, { fontSize: "30px", padding: "10px 24px", borderRadius: "26px" }],
     [{ msgScale: 0 }, { fontSize: "15px" }],
     [{ msgScale: "2" }, { fontSize: "15px" }],
-    [{ textW: 150, textH: 60 }, { width: "150px", height: "60px", whiteSpace: "pre-wrap" }],
-    [{ msgX: 0.25, msgY: 1 }, { left: "25%", top: "100%" }],
+    [
+      { textW: 150, textH: 60 },
+      { width: "150px", height: "60px", whiteSpace: "pre-wrap" },
+    ],
+    [
+      { msgX: 0.25, msgY: 1 },
+      { left: "25%", top: "100%" },
+    ],
     [{ msgAlign: "tr" }, { justifyContent: "flex-start", alignItems: "flex-end", textAlign: "right" }],
     [{ msgAlign: "bl" }, { justifyContent: "flex-end", alignItems: "flex-start", textAlign: "left" }],
     [{ msgAlign: "right" }, { justifyContent: "center", alignItems: "flex-end", textAlign: "right" }],

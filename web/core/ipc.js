@@ -1,5 +1,5 @@
-// The one door to the native side. No other module touches window.__BLINKER__;
-// replacing the native bridge means editing this file alone.
+// The one door to the native side: the pages use the verbs exported here, and no other
+// module touches window.__BLINKER__; replacing the native bridge means editing this file alone.
 //
 // The native side injects the shell object at document start, before any page script:
 //
@@ -28,12 +28,14 @@
 // "notify-payload" and "posedit-init" carry a JSON string as payload. Local files are served
 // at app://localhost/file/<percent-encoded absolute path>.
 
-/** The injected shell object, read once when this module loads. */
-export const shell = window.__BLINKER__;
+// The injected shell object, read once when this module loads. Only the verbs below use it.
+const shell = window.__BLINKER__;
 
-const FILE_BASE = "app://localhost/file/";
-const UNRESERVED = /^[A-Za-z0-9\-._~/]$/;
-const encoder = new TextEncoder();
+// Calls a method of the current window. A call that throws (no shell object, no such
+// method) gives a rejected promise like any other failure.
+function windowCall(method, ...args) {
+  return new Promise((resolve) => resolve(shell.currentWindow()[method](...args)));
+}
 
 /**
  * Calls a native command.
@@ -44,6 +46,143 @@ const encoder = new TextEncoder();
 export function invoke(name, args) {
   return shell.invoke(name, args);
 }
+
+/**
+ * Sends an event to every page, this one included.
+ * @param {string} event
+ * @param {*} payload any JSON value
+ * @returns {Promise<void>}
+ */
+export function emit(event, payload) {
+  return new Promise((resolve) => resolve(shell.emit(event, payload)));
+}
+
+/**
+ * Listens to an application-wide event.
+ * @param {string} event
+ * @param {(payload: any) => void} handler called with each event's payload
+ * @returns {Promise<() => void>} resolves to a function that stops listening
+ */
+export function listen(event, handler) {
+  return new Promise((resolve) => resolve(shell.listen(event, (e) => handler(e.payload))));
+}
+
+/**
+ * Waits for the next application-wide event of a name.
+ * @param {string} event
+ * @param {(payload: any) => void} handler called once, with the event's payload
+ * @returns {Promise<() => void>} resolves to a function that stops listening
+ */
+export function listenOnce(event, handler) {
+  return new Promise((resolve) => resolve(shell.once(event, (e) => handler(e.payload))));
+}
+
+/**
+ * Listens to the events the native side sends to this page's window.
+ * @param {string} event
+ * @param {(payload: any) => void} handler called with each event's payload
+ * @returns {Promise<() => void>} resolves to a function that stops listening
+ */
+export function listenWindow(event, handler) {
+  return windowCall("listen", event, (e) => handler(e.payload));
+}
+
+/**
+ * Listens to the current window's resizes.
+ * @param {(size: { width: number, height: number }) => void} handler called with the new
+ *   size of the content area in physical pixels
+ * @returns {Promise<() => void>} resolves to a function that stops listening
+ */
+export function onWindowResized(handler) {
+  return windowCall("onResized", (e) => handler(e.payload));
+}
+
+/**
+ * An event payload as an object: JSON text is parsed first.
+ * @param {*} payload
+ * @returns {object|null} the object, or null for text that is not JSON and for anything
+ *   that is not an object
+ */
+export function parsePayload(payload) {
+  let value = payload;
+  if (typeof payload === "string") {
+    try {
+      value = JSON.parse(payload);
+    } catch {
+      return null;
+    }
+  }
+  return value && typeof value === "object" ? value : null;
+}
+
+// The current window: each call returns a promise that rejects when the window refuses.
+
+/** @returns {Promise<void>} */
+export function showWindow() {
+  return windowCall("show");
+}
+
+/** @returns {Promise<void>} */
+export function hideWindow() {
+  return windowCall("hide");
+}
+
+/** @returns {Promise<void>} */
+export function closeWindow() {
+  return windowCall("close");
+}
+
+/** @returns {Promise<void>} */
+export function minimizeWindow() {
+  return windowCall("minimize");
+}
+
+/** Lets the window follow the pointer until the button is released. @returns {Promise<void>} */
+export function startWindowDrag() {
+  return windowCall("startDragging");
+}
+
+/**
+ * @param {boolean} onTop whether the window stays above other windows
+ * @returns {Promise<void>}
+ */
+export function setWindowAlwaysOnTop(onTop) {
+  return windowCall("setAlwaysOnTop", onTop);
+}
+
+/**
+ * Resizes the window's content area.
+ * @param {number} width logical pixels
+ * @param {number} height logical pixels
+ * @returns {Promise<void>}
+ */
+export function setWindowSize(width, height) {
+  return windowCall("setSize", new shell.LogicalSize(width, height));
+}
+
+/**
+ * Moves the window.
+ * @param {number} x logical pixels
+ * @param {number} y logical pixels
+ * @returns {Promise<void>}
+ */
+export function setWindowPosition(x, y) {
+  return windowCall("setPosition", new shell.LogicalPosition(x, y));
+}
+
+/** @returns {Promise<{ width: number, height: number }>} the content area in physical pixels */
+export function windowInnerSize() {
+  return windowCall("innerSize");
+}
+
+/** @returns {Promise<number>} physical pixels per logical pixel */
+export function windowScaleFactor() {
+  return windowCall("scaleFactor");
+}
+
+const FILE_BASE = "app://localhost/file/";
+const UNRESERVED = /^[A-Za-z0-9\-._~/]$/;
+const encoder = new TextEncoder();
 
 /**
  * Turns a local file path into an address the web view may load as an image, font,

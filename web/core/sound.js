@@ -63,7 +63,11 @@ function once(fn) {
 export function beep() {
   try {
     const ctx = new AudioContext();
-    const close = once(() => Promise.resolve().then(() => ctx.close()).catch(() => {}));
+    const close = once(() =>
+      Promise.resolve()
+        .then(() => ctx.close())
+        .catch(() => {}),
+    );
     const osc = ctx.createOscillator();
     const gain = ctx.createGain();
     osc.type = "sine";

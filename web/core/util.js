@@ -44,7 +44,9 @@ export function contrastText(hex) {
  * @returns {string}
  */
 export function fileName(p) {
-  return String(p ?? "").split(/[/\\]/).pop();
+  return String(p ?? "")
+    .split(/[/\\]/)
+    .pop();
 }
 
 /**

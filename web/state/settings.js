@@ -35,6 +35,25 @@ export async function loadSettings() {
   return settings;
 }
 
+const changeListeners = new Set();
+
+/**
+ * Calls listener after each change announced with notifyChanged() (once per listener
+ * function).
+ * @param {() => void} listener
+ */
+export function onChanged(listener) {
+  changeListeners.add(listener);
+}
+
+/**
+ * Tells the onChanged listeners that the settings changed in a way what they show must
+ * follow: a reminder added, edited or removed, the language or the title's place, a theme.
+ */
+export function notifyChanged() {
+  for (const listener of changeListeners) listener();
+}
+
 const saveListeners = new Set();
 
 /**

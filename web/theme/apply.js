@@ -2,23 +2,21 @@
 // properties, attributes and inline styles, plus the current window's size and level.
 // Functions that read settings do nothing until they are loaded.
 
-import { fetchFile, fileUrl, shell } from "../core/ipc.js";
+import { fetchFile, fileUrl, setWindowAlwaysOnTop, setWindowSize } from "../core/ipc.js";
 import { hexToRgba } from "../core/util.js";
-import { persist, settings } from "../state/settings.js";
+import { notifyChanged, persist, settings, THEME_FIELDS } from "../state/settings.js";
 import {
+  clampHomeHeight,
   DEFAULT_BODY_FONT,
+  DEFAULT_TITLE_COLOR,
   HOME_BASE_W,
   HOME_DEFAULT_H,
-  THEME_ACCENT,
-  THEME_CARD,
+  THEMES,
   UI_SCALE,
 } from "./constants.js";
 
-const DEFAULT_TITLE_COLOR = "#614630";
 const DEFAULT_HOME_BG = "home-bg.png";
 const DEFAULT_SCRIM = 0.5;
-const MIN_WIN_H = 390;
-const MAX_WIN_H = 1400;
 
 const root = () => document.documentElement;
 
@@ -28,18 +26,19 @@ function own(table, key) {
 
 // A CSS string token: user-supplied names stay inside their quotes.
 function cssString(s) {
-  return `"${String(s).replace(/[\\"]/g, "\\$&").replace(/[\n\r\f]/g, "\\a ")}"`;
+  return `"${String(s)
+    .replace(/[\\"]/g, "\\$&")
+    .replace(/[\n\r\f]/g, "\\a ")}"`;
 }
 
-function clampHeight(h) {
-  return Math.max(MIN_WIN_H, Math.min(h, MAX_WIN_H));
+// A colour of the palette the page shows (styles/base.css), e.g. "--card"; applyTheme chose it.
+function paletteColor(name) {
+  return getComputedStyle(root()).getPropertyValue(name).trim();
 }
 
-// Window operations are fire-and-forget; a failure, thrown or rejected, is ignored.
-function windowOp(op) {
-  Promise.resolve()
-    .then(() => op(shell.currentWindow()))
-    .catch(() => {});
+// Window operations are fire-and-forget; a failure is ignored.
+function windowOp(operation) {
+  operation.catch(() => {});
 }
 
 /**
@@ -114,10 +113,14 @@ export function applyHomeBg() {
   }
 }
 
-/** Sets --list-bg from `listColor` (else the theme's card colour) and `listOpacity`. */
+/**
+ * Sets --list-bg from `listColor` (else the card colour of a known theme, else white) and
+ * `listOpacity`.
+ */
 export function applyListColor() {
   if (!settings) return;
-  const base = settings.listColor || own(THEME_CARD, settings.theme) || "#ffffff";
+  const card = THEMES.includes(settings.theme) ? paletteColor("--card") : "";
+  const base = settings.listColor || card || "#ffffff";
   root().style.setProperty("--list-bg", hexToRgba(base, settings.listOpacity ?? 1));
 }
 
@@ -132,7 +135,7 @@ export function applyListFontColor() {
 export function applyTitleColor() {
   if (!settings) return;
   let color = settings.titleColor || DEFAULT_TITLE_COLOR;
-  if (color === "theme") color = own(THEME_ACCENT, settings.theme) ?? THEME_ACCENT.white;
+  if (color === "theme") color = paletteColor("--accent");
   root().style.setProperty("--title-color", color);
 }
 
@@ -143,15 +146,15 @@ export function applyUiScale() {
   root().style.setProperty("zoom", String(scale));
   const cssH = settings.homeHeight || HOME_DEFAULT_H;
   const w = Math.round(HOME_BASE_W * scale);
-  const h = clampHeight(Math.round(cssH * scale));
-  windowOp((win) => win.setSize(new shell.LogicalSize(w, h)));
+  const h = clampHomeHeight(Math.round(cssH * scale));
+  windowOp(setWindowSize(w, h));
 }
 
 /** Sets the current window's always-on-top state from `alwaysOnTop` (absent is false). */
 export function applyAlwaysOnTop() {
   if (!settings) return;
   const onTop = settings.alwaysOnTop === true;
-  windowOp((win) => win.setAlwaysOnTop(onTop));
+  windowOp(setWindowAlwaysOnTop(onTop));
 }
 
 /**
@@ -165,7 +168,7 @@ export function fitHomeToImage() {
   return new Promise((resolve) => {
     img.onload = () => {
       if (img.naturalWidth > 0 && img.naturalHeight > 0) {
-        settings.homeHeight = clampHeight(Math.round((HOME_BASE_W * img.naturalHeight) / img.naturalWidth));
+        settings.homeHeight = clampHomeHeight(Math.round((HOME_BASE_W * img.naturalHeight) / img.naturalWidth));
         persist();
         applyUiScale();
       }
@@ -189,4 +192,56 @@ export async function fileToDataUrl(path) {
     reader.onerror = () => reject(reader.error);
     reader.readAsDataURL(blob);
   });
+}
+
+const isString = (v) => typeof v === "string";
+const isBoolean = (v) => typeof v === "boolean";
+const isNumber = (v) => typeof v === "number" && Number.isFinite(v);
+const isFontList = (v) =>
+  Array.isArray(v) && v.every((f) => f !== null && typeof f === "object" && isString(f.name) && isString(f.path));
+
+// The JSON type each theme field has in the settings record. The native side refuses a whole
+// record with one wrongly typed field, so such a value must never reach the live settings:
+// every later save of this window would be refused too.
+const THEME_FIELD_FITS = {
+  theme: isString,
+  bodyFont: isString,
+  customFonts: isFontList,
+  homeBg: isString,
+  homeBgColor: isString,
+  homeBgDefault: isBoolean,
+  homeBgRepeat: isBoolean,
+  homeBgScrim: isNumber,
+  titleColor: isString,
+  listFontColor: isString,
+  listColor: isString,
+  listOpacity: isNumber,
+  uiSize: isString,
+  homeHeight: isNumber,
+  toastDefaults: () => true,
+};
+
+/**
+ * Applies a theme document: copies every THEME_FIELDS member it carries into the settings
+ * (a member whose type does not fit its field is skipped; other members are ignored),
+ * saves, re-applies the appearance and announces the change. Anything but a plain object is
+ * ignored.
+ * @param {object} d the theme document
+ */
+export function applyThemeData(d) {
+  if (d === null || typeof d !== "object" || Array.isArray(d)) return;
+  for (const key of THEME_FIELDS) {
+    if (Object.hasOwn(d, key) && d[key] !== undefined && THEME_FIELD_FITS[key](d[key])) {
+      settings[key] = d[key];
+    }
+  }
+  persist();
+  applyTheme(settings.theme);
+  applyFonts();
+  applyHomeBg();
+  applyTitleColor();
+  applyListColor();
+  applyListFontColor();
+  applyUiScale();
+  notifyChanged();
 }

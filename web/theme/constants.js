@@ -1,6 +1,5 @@
 // The fixed vocabulary of appearance: themes, body fonts, UI sizes, home window geometry, emoji.
-// The palettes themselves are rules of styles.css; THEME_ACCENT and THEME_CARD repeat two of
-// their colours because custom properties read back from the page are unreliable.
+// The palettes themselves are rules of styles/base.css; apply.js reads their colours from the page.
 
 import { dict, getLang } from "../i18n/index.js";
 
@@ -40,27 +39,8 @@ export const THEME_DOT = Object.freeze({
   black: "#2b2b2b",
 });
 
-/** The palette's --accent per theme. */
-export const THEME_ACCENT = Object.freeze({
-  white: "#a3683b",
-  strawberry: "#ee7a9a",
-  berry: "#a779d6",
-  melon: "#27c06e",
-  lemon: "#e8be2e",
-  soda: "#36b6e8",
-  black: "#7d93e8",
-});
-
-/** The palette's --card (list base) per theme. */
-export const THEME_CARD = Object.freeze({
-  white: "#fffdf6",
-  strawberry: "#ffffff",
-  berry: "#ffffff",
-  melon: "#ffffff",
-  lemon: "#ffffff",
-  soda: "#ffffff",
-  black: "#26282c",
-});
+/** The settings window's title colour while `titleColor` is empty. */
+export const DEFAULT_TITLE_COLOR = "#614630";
 
 /** Built-in body fonts in menu order; the id is the CSS family and the stored `bodyFont`. */
 export const FONTS = Object.freeze([
@@ -82,8 +62,21 @@ export const UI_SCALE = Object.freeze({ s: 1, m: 1.15, l: 1.3 });
 export const HOME_BASE_W = 384;
 /** Its default CSS height: the default background (1149 × 1281) at 384 pixels wide. */
 export const HOME_DEFAULT_H = 428;
+/** The window's height limits in logical pixels, whatever the UI size. */
+export const HOME_MIN_H = 390;
+export const HOME_MAX_H = 1400;
+
+/**
+ * A window height within HOME_MIN_H … HOME_MAX_H.
+ * @param {number} h logical pixels
+ * @returns {number}
+ */
+export function clampHomeHeight(h) {
+  return Math.max(HOME_MIN_H, Math.min(h, HOME_MAX_H));
+}
 
 /** The reminder editor's emoji choices, in order. */
+// prettier-ignore
 export const EMOJIS = Object.freeze([
   "💧", "🚰", "🥛", "☕", "🍵", "🧘", "🏃", "🚶", "💪", "🤸", "💊", "🩹",
   "🦷", "🪥", "👀", "🛌", "💤", "😴", "🍱", "🥗", "🍎", "🥦", "🍌", "🧴",

@@ -8,7 +8,10 @@ import { hexToRgba, contrastText } from "../core/util.js";
 /** Shorter side, in CSS pixels, of a picture toast without toastW/toastH. */
 export const AUTO_TARGET = 200;
 
-/** Layout defaults used when neither the reminder nor the theme gives a value. */
+/**
+ * Layout defaults used when neither the reminder nor the theme gives a value; a new reminder
+ * starts with them.
+ */
 export const BUILTIN_TOAST_DEFAULTS = Object.freeze({
   posX: 0.5,
   posY: 0.5,

@@ -9,8 +9,16 @@ import { esc, ic } from "../core/dom.js";
 import { syncSwitches, switchMarkup } from "../core/switch.js";
 import { fileName } from "../core/util.js";
 import { fmt, getLang, LANGS, setLang, t } from "../i18n/index.js";
-import { currentThemeData, persist, settings } from "../state/settings.js";
-import { DEFAULT_BODY_FONT, FONTS, THEME_DOT, THEMES, themeName, UI_SIZES } from "../theme/constants.js";
+import { currentThemeData, notifyChanged, persist, settings } from "../state/settings.js";
+import {
+  DEFAULT_BODY_FONT,
+  DEFAULT_TITLE_COLOR,
+  FONTS,
+  THEME_DOT,
+  THEMES,
+  themeName,
+  UI_SIZES,
+} from "../theme/constants.js";
 import {
   applyFonts,
   applyHomeBg,
@@ -18,10 +26,10 @@ import {
   applyListFontColor,
   applyTheme,
   applyTitleColor,
+  applyThemeData,
   applyUiScale,
   fileToDataUrl,
 } from "../theme/apply.js";
-import { applyThemeData, renderSettings } from "./home.js";
 
 const ADD_FONT = "__add__";
 const FONT_EXT = /\.(ttf|otf)$/i;
@@ -44,8 +52,20 @@ export function idleMinutesOf(value) {
 // Colour inputs: the settings key, what the input shows while the key is empty, and the
 // function that applies the key.
 const COLOURS = [
-  { id: "s-title-color", reset: "s-title-reset", key: "titleColor", shown: "#614630", apply: applyTitleColor },
-  { id: "s-listfont-color", reset: "s-listfont-reset", key: "listFontColor", shown: "#2b2926", apply: applyListFontColor },
+  {
+    id: "s-title-color",
+    reset: "s-title-reset",
+    key: "titleColor",
+    shown: DEFAULT_TITLE_COLOR,
+    apply: applyTitleColor,
+  },
+  {
+    id: "s-listfont-color",
+    reset: "s-listfont-reset",
+    key: "listFontColor",
+    shown: "#2b2926",
+    apply: applyListFontColor,
+  },
   { id: "s-list-color", reset: "s-list-reset", key: "listColor", shown: "#fffdf6", apply: applyListColor },
 ];
 
@@ -84,7 +104,10 @@ const field = (label, control, extra = "") =>
 const seg = (id, buttons) =>
   `<div class="seg" id="${id}">` +
   buttons
-    .map(([v, label, on]) => `<button data-v="${esc(v)}" aria-pressed="${on}"${on ? ' class="on"' : ""}>${esc(label)}</button>`)
+    .map(
+      ([v, label, on]) =>
+        `<button data-v="${esc(v)}" aria-pressed="${on}"${on ? ' class="on"' : ""}>${esc(label)}</button>`,
+    )
     .join("") +
   "</div>";
 
@@ -94,7 +117,11 @@ const named = (label) => ` title="${esc(label)}" aria-label="${esc(label)}"`;
 const resetBtn = (id) => `<button class="iconbtn ghost" id="${id}"${named(t("reset"))}>${ic("reset")}</button>`;
 
 const sliderField = (label, id, pct) =>
-  field(label, `<input type="range" id="${id}" min="0" max="100" step="1" value="${pct}">`, `<span class="val" id="${id}-val"></span>`);
+  field(
+    label,
+    `<input type="range" id="${id}" min="0" max="100" step="1" value="${pct}">`,
+    `<span class="val" id="${id}-val"></span>`,
+  );
 
 const switchLine = (label, id, on) =>
   `<div class="line"><span class="spacer">${esc(label)}</span>${switchMarkup({ id, on, label })}</div>`;
@@ -173,7 +200,13 @@ function dialogMarkup() {
     field(t("font"), `<select id="s-font">${fontOptions}</select>`) +
     "</div>" +
     '<div class="fld-row">' +
-    field(t("uiSize"), seg("s-uisize", UI_SIZES.map((z) => [z, t(`size_${z}`), z === uiSize]))) +
+    field(
+      t("uiSize"),
+      seg(
+        "s-uisize",
+        UI_SIZES.map((z) => [z, t(`size_${z}`), z === uiSize]),
+      ),
+    ) +
     field(
       t("titleField"),
       seg("s-title-bar", [
@@ -240,7 +273,7 @@ function bind() {
     settings.language = e.target.value;
     setLang(settings.language);
     persist();
-    renderSettings();
+    notifyChanged();
     openAppSettings();
   });
 
@@ -264,7 +297,7 @@ function bind() {
     btn.addEventListener("click", () => {
       settings.titleInBar = btn.dataset.v === "bar";
       persist();
-      renderSettings();
+      notifyChanged();
       markOn(btn);
     });
   }

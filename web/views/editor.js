@@ -4,14 +4,14 @@
 
 import { bindDialogKeys, focusReturner } from "../core/dialog.js";
 import { esc, ic } from "../core/dom.js";
-import { invoke, shell } from "../core/ipc.js";
+import { invoke, listenOnce } from "../core/ipc.js";
 import { playSound } from "../core/sound.js";
 import { syncSwitches, switchMarkup } from "../core/switch.js";
 import { fileName, normTime } from "../core/util.js";
 import { dict, fmt, t } from "../i18n/index.js";
-import { persist, settings } from "../state/settings.js";
+import { notifyChanged, persist, settings } from "../state/settings.js";
 import { EMOJIS } from "../theme/constants.js";
-import { renderSettings } from "./home.js";
+import { BUILTIN_TOAST_DEFAULTS as LAYOUT } from "../theme/toast.js";
 
 const INTERVALS = [5, 10, 15, 20, 30, 45, 50, 60, 90, 120, 180];
 const DURATIONS = [3, 5, 8, 10, 15, 20, 30, 60];
@@ -22,6 +22,7 @@ const DEFAULT_END = "18:00";
 const NEW_TIME = "09:00";
 
 // Members of a "posedit-done" payload taken into the working copy, in this order.
+// prettier-ignore
 const LAYOUT_KEYS = [
   "posX", "posY", "toastW", "toastH", "toastLock", "msgX", "msgY", "textW", "textH",
   "msgScale", "msgBg", "msgBgColor", "msgBgOpacity", "msgAlign", "dim", "message",
@@ -91,7 +92,7 @@ export function openEditor(index) {
     settings.reminders.splice(index, 1);
     persist();
     close();
-    renderSettings();
+    notifyChanged();
   });
   $("f-save").addEventListener("click", () => {
     takeTypedTime($("f-newtime"), work);
@@ -102,11 +103,11 @@ export function openEditor(index) {
     else settings.reminders[index] = saved;
     persist();
     close();
-    renderSettings();
+    notifyChanged();
   });
 }
 
-/** The working copy of a new reminder, keys in their stored order. */
+/** The working copy of a new reminder, keys in their stored order; the built-in layout. */
 function newReminder() {
   return {
     id: randomUuid(),
@@ -119,18 +120,18 @@ function newReminder() {
     times: [NEW_TIME],
     weekdays: [0, 1, 2, 3, 4, 5, 6],
     style: "image",
-    msgBg: "white",
-    msgScale: 1,
+    msgBg: LAYOUT.msgBg,
+    msgScale: LAYOUT.msgScale,
     dim: false,
-    posX: 0.5,
-    posY: 0.5,
-    msgX: 0.5,
-    msgY: 0.5,
-    toastW: null,
-    toastH: null,
-    textW: null,
-    textH: null,
-    toastLock: true,
+    posX: LAYOUT.posX,
+    posY: LAYOUT.posY,
+    msgX: LAYOUT.msgX,
+    msgY: LAYOUT.msgY,
+    toastW: LAYOUT.toastW,
+    toastH: LAYOUT.toastH,
+    textW: LAYOUT.textW,
+    textH: LAYOUT.textH,
+    toastLock: LAYOUT.toastLock,
     emoji: DEFAULT_EMOJI,
     message: "",
     imagePath: "",
@@ -202,7 +203,10 @@ function dialogMarkup(r, isNew) {
       ),
     ) +
     `<div class="fld-row${r.kind === "interval" ? "" : " hidden"}" id="panel-interval">` +
-    field(t("interval"), `<select id="f-interval">${options(INTERVALS, (m) => fmt("everyMin", m), r.intervalMinutes)}</select>`) +
+    field(
+      t("interval"),
+      `<select id="f-interval">${options(INTERVALS, (m) => fmt("everyMin", m), r.intervalMinutes)}</select>`,
+    ) +
     field(
       t("window"),
       `<div class="line">${timeIn("f-start", r.startTime, DEFAULT_START, t("startTime"))}<span>~</span>` +
@@ -221,7 +225,10 @@ function dialogMarkup(r, isNew) {
         `<span class="fname" id="f-imgname">${esc(fileName(r.imagePath))}</span></div>`,
       `<span class="hint">${esc(t("recSize"))} 400×400</span>`,
     ) +
-    field(t("layout"), `<div class="line"><button type="button" class="btn soft sm" id="f-layout">${esc(t("editLayout"))}</button></div>`) +
+    field(
+      t("layout"),
+      `<div class="line"><button type="button" class="btn soft sm" id="f-layout">${esc(t("editLayout"))}</button></div>`,
+    ) +
     field(t("message"), `<textarea id="f-msg" rows="2" maxlength="60">${esc(r.message)}</textarea>`) +
     '<div class="fld-row">' +
     field(
@@ -238,7 +245,14 @@ function dialogMarkup(r, isNew) {
       `<select id="f-dur">${options([...DURATIONS, 0], durationLabel, r.durationSeconds)}</select>`,
     ) +
     "</div>" +
-    field(t("toastAnim"), seg("f-toastfx", ANIMS.map((a) => [a, esc(t(`anim_${a}`))]), anim)) +
+    field(
+      t("toastAnim"),
+      seg(
+        "f-toastfx",
+        ANIMS.map((a) => [a, esc(t(`anim_${a}`))]),
+        anim,
+      ),
+    ) +
     "</div>" +
     '<div class="dlg-foot">' +
     (isNew ? "" : `<button type="button" class="btn danger" id="f-del">${esc(t("del"))}</button>`) +
@@ -415,15 +429,13 @@ function openLayoutEditor(work, msgEl) {
   };
   work.message = msgEl.value;
   invoke("open_pos_editor", { reminder: work, area }).catch(() => {});
-  shell
-    .once("posedit-done", (e) => {
-      const p = e?.payload ?? {};
-      for (const key of LAYOUT_KEYS) {
-        if (p[key] !== undefined) work[key] = p[key];
-      }
-      if (p.message !== undefined && msgEl.isConnected) msgEl.value = p.message;
-    })
-    .catch(() => {});
+  listenOnce("posedit-done", (payload) => {
+    const p = payload ?? {};
+    for (const key of LAYOUT_KEYS) {
+      if (p[key] !== undefined) work[key] = p[key];
+    }
+    if (p.message !== undefined && msgEl.isConnected) msgEl.value = p.message;
+  }).catch(() => {});
 }
 
 // The page's confirm() is answered by a native yes/no box; a box that cannot be shown

@@ -2,7 +2,7 @@
 // and how to reach this window until then. Asked when the page starts; the native side also
 // tells every later change ("tray-shown"), as a host may come or go while the page is open.
 
-import { invoke, shell } from "../core/ipc.js";
+import { invoke, listen } from "../core/ipc.js";
 import { t } from "../i18n/index.js";
 
 /** Whether the native side said that no tray host shows the icon. */
@@ -17,7 +17,7 @@ export function watchTray() {
     iconHidden = !shown;
     showTrayNote();
   };
-  shell.listen("tray-shown", ({ payload }) => follow(payload)).catch(() => {});
+  listen("tray-shown", follow).catch(() => {});
   invoke("get_tray_shown").then(follow, () => {});
 }
 

@@ -2,15 +2,24 @@
 // height grip and remembered height) and the reminder list with its switches. The two
 // dialogs live in editor.js and app-settings.js, the list's next times in home-schedule.js
 // and the note for a desktop without a tray icon in home-tray-note.js; this module is the
-// view's entry.
+// view's entry and renders again whenever a dialog announces a change of the settings.
 
-import { shell } from "../core/ipc.js";
+import {
+  closeWindow,
+  minimizeWindow,
+  onWindowResized,
+  setWindowSize,
+  showWindow,
+  startWindowDrag,
+  windowInnerSize,
+  windowScaleFactor,
+} from "../core/ipc.js";
 import { esc } from "../core/dom.js";
 import { pressWithKeys } from "../core/dialog.js";
 import { switchMarkup } from "../core/switch.js";
 import { dict, fmt, setLang, t } from "../i18n/index.js";
-import { loadSettings, persist, settings, THEME_FIELDS } from "../state/settings.js";
-import { HOME_BASE_W, styleLabel, UI_SCALE } from "../theme/constants.js";
+import { loadSettings, onChanged, persist, settings } from "../state/settings.js";
+import { clampHomeHeight, HOME_BASE_W, styleLabel, UI_SCALE } from "../theme/constants.js";
 import {
   applyAlwaysOnTop,
   applyFonts,
@@ -27,10 +36,6 @@ import { openAppSettings } from "./app-settings.js";
 import { refreshSchedule, watchSchedule } from "./home-schedule.js";
 import { showTrayNote, watchTray } from "./home-tray-note.js";
 
-export { openEditor, openAppSettings };
-
-const MIN_WIN_H = 390;
-const MAX_WIN_H = 1400;
 const GRIP_DEAD_ZONE = 3;
 const HEIGHT_SAVE_MS = 400;
 const FIT_EDGE = 18;
@@ -50,14 +55,10 @@ const PIN_ICON =
   '<path d="M10 3.5v5L7 12v2h10v-2l-3-3.5v-5"/><path d="M12 14v7"/></svg>';
 
 const ignore = () => {};
-// Window operations are fire-and-forget; a failure, thrown or rejected, is ignored.
-const winOp = (op) =>
-  Promise.resolve()
-    .then(() => op(shell.currentWindow()))
-    .catch(ignore);
+// Window operations are fire-and-forget; a failure is ignored.
+const winOp = (operation) => operation.catch(ignore);
 // Title and accessible name of a button that shows only an icon.
 const named = (label) => ` title="${esc(label)}" aria-label="${esc(label)}"`;
-const clampHeight = (h) => Math.max(MIN_WIN_H, Math.min(h, MAX_WIN_H));
 const uiScale = () => (Object.hasOwn(UI_SCALE, settings.uiSize) ? UI_SCALE[settings.uiSize] : 1);
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
@@ -94,13 +95,14 @@ export async function initSettings() {
   applyUiScale();
   applyAlwaysOnTop();
   renderSettings();
+  onChanged(renderSettings);
   watchSchedule();
   watchTray();
   await applyFonts();
   await firstPaint();
-  winOp((w) => w.show());
+  winOp(showWindow());
   document.addEventListener("dblclick", onDoubleClick);
-  winOp((w) => w.onResized(rememberHeight));
+  winOp(onWindowResized(rememberHeight));
 }
 
 /**
@@ -137,8 +139,8 @@ export function renderSettings() {
     `<div class="resize-grip" title="${esc(t("fitHint"))}"></div>`;
 
   const on = (id, handler) => document.getElementById(id).addEventListener("click", handler);
-  on("win-min", () => winOp((w) => w.minimize()));
-  on("win-close", () => winOp((w) => w.close()));
+  on("win-min", () => winOp(minimizeWindow()));
+  on("win-close", () => winOp(closeWindow()));
   on("win-pin", toggleAlwaysOnTop);
   on("open-settings", () => openAppSettings());
   on("add", () => openEditor(-1));
@@ -152,7 +154,7 @@ export function renderSettings() {
     toggle.addEventListener("click", (e) => e.stopPropagation());
     toggle.querySelector("input").addEventListener("change", onSwitch);
   }
-  app.querySelector(".titlebar").addEventListener("mousedown", startWindowDrag);
+  app.querySelector(".titlebar").addEventListener("mousedown", onTitleBarDown);
   app.querySelector(".resize-grip").addEventListener("mousedown", startGripResize);
   if (focusedId) document.getElementById(focusedId)?.focus();
   refreshSchedule();
@@ -220,57 +222,6 @@ export function weekdayLabel(wd) {
   return days.map((d) => names[d]).join("·");
 }
 
-const isString = (v) => typeof v === "string";
-const isBoolean = (v) => typeof v === "boolean";
-const isNumber = (v) => typeof v === "number" && Number.isFinite(v);
-const isFontList = (v) =>
-  Array.isArray(v) && v.every((f) => f !== null && typeof f === "object" && isString(f.name) && isString(f.path));
-
-// The JSON type each theme field has in the settings record. The native side refuses a whole
-// record with one wrongly typed field, so such a value must never reach the live settings:
-// every later save of this window would be refused too.
-const THEME_FIELD_FITS = {
-  theme: isString,
-  bodyFont: isString,
-  customFonts: isFontList,
-  homeBg: isString,
-  homeBgColor: isString,
-  homeBgDefault: isBoolean,
-  homeBgRepeat: isBoolean,
-  homeBgScrim: isNumber,
-  titleColor: isString,
-  listFontColor: isString,
-  listColor: isString,
-  listOpacity: isNumber,
-  uiSize: isString,
-  homeHeight: isNumber,
-  toastDefaults: () => true,
-};
-
-/**
- * Applies a theme document: copies every THEME_FIELDS member it carries into the settings
- * (a member whose type does not fit its field is skipped; other members are ignored),
- * saves, re-applies the appearance and re-renders. Anything but a plain object is ignored.
- * @param {object} d the theme document
- */
-export function applyThemeData(d) {
-  if (d === null || typeof d !== "object" || Array.isArray(d)) return;
-  for (const key of THEME_FIELDS) {
-    if (Object.hasOwn(d, key) && d[key] !== undefined && THEME_FIELD_FITS[key](d[key])) {
-      settings[key] = d[key];
-    }
-  }
-  persist();
-  applyTheme(settings.theme);
-  applyFonts();
-  applyHomeBg();
-  applyTitleColor();
-  applyListColor();
-  applyListFontColor();
-  applyUiScale();
-  renderSettings();
-}
-
 function toggleAlwaysOnTop(e) {
   settings.alwaysOnTop = settings.alwaysOnTop !== true;
   persist();
@@ -285,9 +236,9 @@ function onSwitch(e) {
   renderSettings();
 }
 
-function startWindowDrag(e) {
+function onTitleBarDown(e) {
   if (e.button !== 0 || e.target.closest(".winbtn")) return;
-  winOp((w) => w.startDragging());
+  winOp(startWindowDrag());
 }
 
 // Drag on the bottom grip: the window height follows the pointer's vertical travel.
@@ -299,8 +250,8 @@ function startGripResize(e) {
   const width = Math.round(HOME_BASE_W * uiScale());
   let baseH = null;
   let moved = false;
-  winOp((w) =>
-    Promise.all([w.innerSize(), w.scaleFactor()]).then(([size, sf]) => {
+  winOp(
+    Promise.all([windowInnerSize(), windowScaleFactor()]).then(([size, sf]) => {
       baseH = size.height / sf;
     }),
   );
@@ -309,8 +260,8 @@ function startGripResize(e) {
     const dy = ev.screenY - startY;
     if (!moved && Math.abs(dy) <= GRIP_DEAD_ZONE) return;
     moved = true;
-    const height = clampHeight(Math.round(baseH + dy));
-    winOp((w) => w.setSize(new shell.LogicalSize(width, height)));
+    const height = clampHomeHeight(Math.round(baseH + dy));
+    winOp(setWindowSize(width, height));
   };
   const onUp = () => {
     document.removeEventListener("mousemove", onMove);
@@ -329,10 +280,10 @@ let heightSave = null;
 
 // Keeps `homeHeight` (CSS pixels at scale 1) in step with the window; a continuous resize is
 // saved once, when it has been still for a moment.
-function rememberHeight({ payload }) {
-  winOp((w) =>
-    w.scaleFactor().then((sf) => {
-      const cssH = Math.round(payload.height / sf / uiScale());
+function rememberHeight(size) {
+  winOp(
+    windowScaleFactor().then((sf) => {
+      const cssH = Math.round(size.height / sf / uiScale());
       // Echoes of our own resizes (rounding) are not stored.
       if (Math.abs((settings.homeHeight ?? 0) - cssH) < 2) return;
       settings.homeHeight = cssH;

@@ -4,7 +4,7 @@
 // window are reused for every later toast; the native side is told each time
 // a toast has left, so it can show the next one it holds.
 
-import { invoke, shell } from "../core/ipc.js";
+import { hideWindow, invoke, listenWindow, parsePayload, setWindowPosition, setWindowSize } from "../core/ipc.js";
 import { playSound } from "../core/sound.js";
 import { setLang } from "../i18n/index.js";
 import { loadSettings, settings } from "../state/settings.js";
@@ -39,10 +39,6 @@ function appEl() {
   return document.getElementById("app");
 }
 
-function win() {
-  return shell.currentWindow();
-}
-
 /** Entry of the toast page. */
 export function initNotify() {
   document.body.classList.add("notify-body");
@@ -59,12 +55,10 @@ export function initNotify() {
 
   document.body.addEventListener("click", dismiss);
 
-  win()
-    .listen("notify-payload", (event) => {
-      const r = parsePayload(event.payload);
-      if (r) renderNotif(r);
-    })
-    .catch(() => {});
+  listenWindow("notify-payload", (payload) => {
+    const r = parsePayload(payload);
+    if (r) renderNotif(r);
+  }).catch(() => {});
 
   if (window.__PAYLOAD__) renderNotif(window.__PAYLOAD__);
   // Made ready ahead of a toast: one may have been put on show before this page listened.
@@ -74,18 +68,6 @@ export function initNotify() {
         if (r && renderSeq === 0) renderNotif(r);
       })
       .catch(() => {});
-}
-
-function parsePayload(payload) {
-  let r = payload;
-  if (typeof payload === "string") {
-    try {
-      r = JSON.parse(payload);
-    } catch {
-      return null;
-    }
-  }
-  return r && typeof r === "object" ? r : null;
 }
 
 /**
@@ -179,9 +161,8 @@ async function fitToWindow(seq, r, root, img, pill) {
   x = Math.max(wl, Math.min(x, wl + ww - winW));
   y = Math.max(wt, Math.min(y, wt + wh - winH));
 
-  const w = win();
-  await w.setSize(new shell.LogicalSize(winW, winH)).catch(() => {});
-  await w.setPosition(new shell.LogicalPosition(Math.round(x), Math.round(y))).catch(() => {});
+  await setWindowSize(winW, winH).catch(() => {});
+  await setWindowPosition(Math.round(x), Math.round(y)).catch(() => {});
   revealIf(seq);
 }
 
@@ -220,8 +201,7 @@ function dismiss() {
     // A payload that arrived during the exit animation owns the window now: this toast
     // was replaced, it did not leave.
     if (seq !== renderSeq) return;
-    win()
-      .hide()
+    hideWindow()
       .catch(() => {})
       .then(() => invoke("toast_done"))
       .catch(() => {});

@@ -95,7 +95,9 @@ function checkbox(id, labelKey) {
 
 function alignCells() {
   return ROWS.flatMap((v) =>
-    COLS.map((h) => `<button class="pe-cell" data-align="${v}${h}"${named(t(`at_${v}${h}`))}>${alignIcon(v, h)}</button>`),
+    COLS.map(
+      (h) => `<button class="pe-cell" data-align="${v}${h}"${named(t(`at_${v}${h}`))}>${alignIcon(v, h)}</button>`,
+    ),
   ).join("");
 }
 
@@ -125,10 +127,7 @@ export function panelHtml() {
       "message",
       row("size", sizeInputs("pe-textw", "pe-texth", MIN_PILL) + resetButton("pe-reset-text")) +
         row("fontSize", slider("pe-scale", 70, 180)) +
-        row(
-          "bg",
-          bgButtons + `<input type="color" id="pe-msgbg-color"${named(t("custom"))}>`,
-        ) +
+        row("bg", bgButtons + `<input type="color" id="pe-msgbg-color"${named(t("custom"))}>`) +
         row("opacity", slider("pe-msgbg-op", 0, 100)) +
         row(
           "align",

@@ -5,23 +5,16 @@
 
 import { esc } from "../core/dom.js";
 import { editableText } from "../core/editable-text.js";
-import { shell } from "../core/ipc.js";
+import { closeWindow, emit, listenWindow, parsePayload } from "../core/ipc.js";
 import { setLang, t } from "../i18n/index.js";
 import { loadSettings, settings } from "../state/settings.js";
 import { applyFonts, applyTheme } from "../theme/apply.js";
-import { buildToast, computeToastSize, sizeToastBox, stylePill } from "../theme/toast.js";
-import {
-  movePill,
-  moveToast,
-  rectAround,
-  resizePill,
-  resizeToast,
-  toastRect,
-} from "./posedit-geometry.js";
+import { BUILTIN_TOAST_DEFAULTS, buildToast, computeToastSize, sizeToastBox, stylePill } from "../theme/toast.js";
+import { movePill, moveToast, rectAround, resizePill, resizeToast, toastRect } from "./posedit-geometry.js";
 import { closeOpenPopover, closePopoversUnless, panelHtml, syncPanel, wirePanel } from "./posedit-panel.js";
 
-/** Layout members given a value when the start data has none. */
-const START_DEFAULTS = Object.freeze({ posX: 0.5, posY: 0.5, msgX: 0.5, msgY: 0.5, msgScale: 1, toastLock: true });
+/** Layout members given their built-in value when the start data has none. */
+const DEFAULTED_AT_START = ["posX", "posY", "msgX", "msgY", "msgScale", "toastLock"];
 const TOAST_HANDLES = ["nw", "ne", "sw", "se", "n", "e", "s", "w"];
 const PILL_HANDLES = ["nw", "ne", "sw", "se"];
 /** Pill styling members that are handed back only when they have been set. */
@@ -37,8 +30,6 @@ let wired = false;
 let booted = false;
 let startData = null; // the latest "posedit-init" data that arrived before the first start
 
-const win = () => shell.currentWindow();
-
 /**
  * The working record for start data: a shallow copy of its reminder with the layout
  * defaults filled in where a member is null or missing.
@@ -47,7 +38,7 @@ const win = () => shell.currentWindow();
 export function workingRecord(data) {
   const reminder = data?.reminder;
   const r = reminder && typeof reminder === "object" ? { ...reminder } : {};
-  for (const [key, value] of Object.entries(START_DEFAULTS)) r[key] ??= value;
+  for (const key of DEFAULTED_AT_START) r[key] ??= BUILTIN_TOAST_DEFAULTS[key];
   return r;
 }
 
@@ -86,9 +77,7 @@ export function initPosEdit() {
       drag = null;
     });
     document.addEventListener("keydown", onKey);
-    Promise.resolve()
-      .then(() => win().listen("posedit-init", (event) => restart(event.payload)))
-      .catch(() => {});
+    listenWindow("posedit-init", restart).catch(() => {});
   }
   loadSettings()
     .then(() => {
@@ -104,15 +93,8 @@ export function initPosEdit() {
 }
 
 function restart(payload) {
-  let data = payload;
-  if (typeof payload === "string") {
-    try {
-      data = JSON.parse(payload);
-    } catch {
-      return;
-    }
-  }
-  if (!data || typeof data !== "object") return;
+  const data = parsePayload(payload);
+  if (!data) return;
   if (booted) start(data);
   else startData = data;
 }
@@ -223,10 +205,9 @@ function layout(sync = true) {
 
 function finish() {
   const result = doneResult(d);
-  Promise.resolve()
-    .then(() => shell.emit("posedit-done", result))
+  emit("posedit-done", result)
     .catch(() => {})
-    .then(() => win().close())
+    .then(closeWindow)
     .catch(() => {});
 }
 

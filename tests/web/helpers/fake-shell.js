@@ -1,7 +1,8 @@
 // A stand-in for the shell object the native side injects as window.__BLINKER__ (the shape
 // is written down in web/core/ipc.js). It answers commands from a table and records what
 // the page asked for: commands as they crossed the bridge (JSON copies), window operations
-// and emitted events. Install it before web/core/ipc.js is first imported.
+// and emitted events. Install it before web/core/ipc.js is first imported. Plain browser
+// JavaScript: the web tests run it under jsdom, the render tool in a real browser page.
 
 const json = (v) => (v === undefined ? undefined : JSON.parse(JSON.stringify(v)));
 
@@ -19,14 +20,31 @@ class LogicalPosition {
   }
 }
 
+const WINDOW_OPS = [
+  "show",
+  "hide",
+  "close",
+  "minimize",
+  "startDragging",
+  "setSize",
+  "setPosition",
+  "setAlwaysOnTop",
+  "innerSize",
+  "scaleFactor",
+];
+
 /**
  * Installs a fake shell object.
- * @param {{ commands?: Object<string, Function>, label?: string }} [options]
+ * @param {{ commands?: Object<string, Function>, label?: string,
+ *   windowHandlers?: Object<string, Function> }} [options]
  *   commands: name -> handler(args); its return value (or promise) is the result, a throw
  *   or rejection becomes the rejection text; unknown names are rejected.
+ *   windowHandlers: window operation name (e.g. "setSize") -> handler(argument) whose return
+ *   value is the operation's answer; innerSize and scaleFactor answer the recorder's fields
+ *   of those names unless a handler is given.
  * @returns {object} the recorder, see the fields below
  */
-export function installFakeShell({ commands = {}, label = "settings" } = {}) {
+export function installFakeShell({ commands = {}, label = "settings", windowHandlers = {} } = {}) {
   const listeners = new Set(); // { event, handler, once }
   const resizeHandlers = new Set();
   const fake = {
@@ -60,6 +78,10 @@ export function installFakeShell({ commands = {}, label = "settings" } = {}) {
         l.handler({ event, payload });
       }
     },
+    /** Sends a resize notification (physical pixels) to onResized handlers. */
+    resize(width, height) {
+      for (const handler of [...resizeHandlers]) handler({ payload: { width, height } });
+    },
     /** Forgets the recordings (not the command table nor the listeners). */
     clear() {
       this.invoked.length = 0;
@@ -68,36 +90,33 @@ export function installFakeShell({ commands = {}, label = "settings" } = {}) {
     },
   };
 
+  const answers = {
+    innerSize: () => ({ ...fake.innerSize }),
+    scaleFactor: () => fake.scaleFactor,
+    ...windowHandlers,
+  };
+
   const subscribe = (event, handler, once = false) => {
     const entry = { event, handler, once };
     listeners.add(entry);
     return Promise.resolve(() => listeners.delete(entry));
   };
 
-  const windowOp = (op, result) => (arg) => {
-    fake.windowOps.push({ op, args: json(arg) });
-    if (fake.failWindowOps) return Promise.reject(`${op} failed`);
-    return Promise.resolve(typeof result === "function" ? result() : result);
-  };
-
   const win = {
     label,
-    show: windowOp("show"),
-    hide: windowOp("hide"),
-    close: windowOp("close"),
-    minimize: windowOp("minimize"),
-    startDragging: windowOp("startDragging"),
-    setSize: windowOp("setSize"),
-    setPosition: windowOp("setPosition"),
-    setAlwaysOnTop: windowOp("setAlwaysOnTop"),
-    innerSize: windowOp("innerSize", () => ({ ...fake.innerSize })),
-    scaleFactor: windowOp("scaleFactor", () => fake.scaleFactor),
     onResized(handler) {
       resizeHandlers.add(handler);
       return Promise.resolve(() => resizeHandlers.delete(handler));
     },
     listen: (event, handler) => subscribe(event, handler),
   };
+  for (const op of WINDOW_OPS) {
+    win[op] = (arg) => {
+      fake.windowOps.push({ op, args: json(arg) });
+      if (fake.failWindowOps) return Promise.reject(`${op} failed`);
+      return Promise.resolve(answers[op]?.(arg));
+    };
+  }
 
   const bridge = {
     invoke(name, args) {
@@ -123,10 +142,7 @@ export function installFakeShell({ commands = {}, label = "settings" } = {}) {
   // Without a jsdom page the test's global scope stands in for the window.
   globalThis.window ??= globalThis;
   globalThis.window.__BLINKER__ = bridge;
+  /** The installed object, for a test that plays another page. */
   fake.bridge = bridge;
-  /** Sends a resize notification (physical pixels) to onResized handlers. */
-  fake.resize = (width, height) => {
-    for (const handler of [...resizeHandlers]) handler({ payload: { width, height } });
-  };
   return fake;
 }

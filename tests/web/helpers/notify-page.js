@@ -14,7 +14,7 @@ export const WORK_AREA = { left: 0, top: 25, width: 1440, height: 875 };
  * @returns {Promise<{ fake: object, notify: object }>} the shell recorder and the module
  */
 export async function startNotifyPage({ payload, reducedMotion = false, getSettings }) {
-  installDom({ url: "app://localhost/index.html?view=notify" });
+  await installDom({ url: "app://localhost/index.html?view=notify" });
   const fake = installFakeShell({ label: "notify", commands: { get_settings: getSettings } });
   Object.defineProperties(window.screen, {
     availLeft: { value: WORK_AREA.left },

@@ -1,0 +1,184 @@
+// The settings window's home view, and optionally its app settings dialog. The viewport plays
+// the window: the page's set-size requests resize it, so the UI size and the remembered height
+// show as they would. get_schedule answers the sample's schedule, a command in the sample's
+// answers that answer.
+
+const reminder = (fields) => ({
+  enabled: true,
+  kind: "interval",
+  intervalMinutes: 50,
+  startTime: "09:00",
+  endTime: "18:00",
+  times: ["09:00"],
+  weekdays: [0, 1, 2, 3, 4, 5, 6],
+  message: "",
+  imagePath: "",
+  soundOn: true,
+  soundPath: "",
+  durationSeconds: 10,
+  style: "image",
+  dim: false,
+  ...fields,
+});
+
+const REMINDERS = {
+  ko: [
+    reminder({ id: "r1", name: "물 마시기", emoji: "💧" }),
+    reminder({ id: "r2", name: "스트레칭", emoji: "🧘", intervalMinutes: 90, enabled: false }),
+    reminder({
+      id: "r3",
+      name: "영양제·약",
+      emoji: "💊",
+      kind: "daily",
+      times: ["09:00", "21:00"],
+      weekdays: [1, 3, 5],
+    }),
+    reminder({
+      id: "r4",
+      name: "아주 긴 이름의 알림이 줄 끝에서 말줄임표로 잘려요",
+      emoji: "🌙",
+      kind: "daily",
+      times: [],
+    }),
+  ],
+  en: [
+    reminder({ id: "r1", name: "Drink water", emoji: "💧", intervalMinutes: 45, startTime: "08:00", endTime: "20:30" }),
+    reminder({ id: "r2", name: "Stretch", emoji: "🧘", intervalMinutes: 90, enabled: false }),
+    reminder({ id: "r3", name: "Vitamins", emoji: "💊", kind: "daily", times: ["21:00"] }),
+    reminder({ id: "r4", name: "Weekend walk", emoji: "🚶", kind: "daily", times: ["10:00"], weekdays: [0, 6] }),
+  ],
+};
+
+const settingsFor = (language, theme, fields = {}) => ({
+  language,
+  theme,
+  bodyFont: "Gamja Flower",
+  customFonts: [],
+  homeBg: "",
+  homeBgColor: "",
+  homeBgDefault: true,
+  homeBgRepeat: false,
+  homeBgScrim: 0.5,
+  titleColor: "#614630",
+  listFontColor: "",
+  listColor: "",
+  listOpacity: 1,
+  uiSize: "s",
+  homeHeight: 0,
+  alwaysOnTop: false,
+  titleInBar: false,
+  autostart: false,
+  toastDefaults: null,
+  reminders: REMINDERS[language],
+  ...fields,
+});
+
+// Answers of get_schedule, taken when the sample's page loads: r1 soon, r3 tomorrow evening,
+// r4 in three days (r2 is off).
+function upcoming() {
+  const day = (n, h, m) => {
+    const d = new Date();
+    d.setDate(d.getDate() + n);
+    d.setHours(h, m, 0, 0);
+    return d.getTime() / 1000;
+  };
+  return {
+    paused: false,
+    next: { r1: Math.ceil(Date.now() / 300000) * 300 + 1500, r3: day(1, 21, 0), r4: day(3, 10, 0) },
+  };
+}
+const paused = () => ({ paused: true, next: {} });
+
+// Each sample: settings, and optionally the schedule, the dialog open, Tab presses, a control
+// focused by key, a control scrolled into view, a control pressed (Enter) with the answers
+// the native side gives.
+const samples = {
+  "ko-white-home": { settings: settingsFor("ko", "white") },
+  "ko-white-next": { settings: settingsFor("ko", "white", { homeHeight: 560 }), schedule: upcoming },
+  "en-black-next": { settings: settingsFor("en", "black", { homeHeight: 560 }), schedule: upcoming },
+  "ko-white-paused": { settings: settingsFor("ko", "white", { homeHeight: 560 }), schedule: paused },
+  "en-lemon-paused": { settings: settingsFor("en", "lemon", { homeHeight: 560 }), schedule: paused },
+  "ko-white-dialog": { settings: settingsFor("ko", "white", { homeHeight: 780 }), dialog: true },
+  "ko-white-dialog-short": { settings: settingsFor("ko", "white"), dialog: true },
+  "ko-strawberry-empty-m": { settings: settingsFor("ko", "strawberry", { reminders: [], uiSize: "m" }) },
+  "en-black-home": {
+    settings: settingsFor("en", "black", {
+      homeBgDefault: false,
+      titleInBar: true,
+      alwaysOnTop: true,
+      titleColor: "theme",
+    }),
+  },
+  "en-black-dialog": {
+    settings: settingsFor("en", "black", { homeBgDefault: false, titleInBar: true, homeHeight: 780, autostart: true }),
+    dialog: true,
+  },
+  // The dialog scrolled to its presence switches.
+  "ko-white-dialog-presence": {
+    settings: settingsFor("ko", "white", { homeHeight: 780 }),
+    dialog: true,
+    scrollTo: "#s-hold-busy",
+  },
+  "en-black-dialog-presence": {
+    settings: settingsFor("en", "black", { homeHeight: 780, idleMinutes: 15, holdWhenBusy: false }),
+    dialog: true,
+    scrollTo: "#s-hold-busy",
+  },
+  // The keyboard's focus ring: on a reminder row, on a switch, on the add row.
+  "ko-white-focus-row": { settings: settingsFor("ko", "white", { homeHeight: 560 }), tabs: 6 },
+  "en-black-focus-switch": { settings: settingsFor("en", "black", { homeHeight: 560 }), tabs: 7 },
+  "en-lemon-focus-add": { settings: settingsFor("en", "lemon", { homeHeight: 560 }), focus: "#add" },
+  // The dialog after a theme export: the native side named the file, or answered true.
+  "ko-white-exported": {
+    settings: settingsFor("ko", "white", { homeHeight: 780 }),
+    dialog: true,
+    press: "#s-export",
+    answers: { export_theme: "/home/me/테마/봄.blinker-theme" },
+  },
+  "en-black-exported": {
+    settings: settingsFor("en", "black", { homeHeight: 780 }),
+    dialog: true,
+    press: "#s-export",
+    answers: { export_theme: true },
+  },
+  "en-lemon-colours": {
+    settings: settingsFor("en", "lemon", {
+      homeBgScrim: 0.2,
+      listColor: "#fff3b0",
+      listOpacity: 0.7,
+      listFontColor: "#5a4a00",
+      titleColor: "#c0392b",
+      homeHeight: 600,
+    }),
+  },
+};
+
+export default {
+  view: "settings",
+  samples,
+  settleMs: 300,
+  viewport: { width: 384, height: 428 },
+  pageData: (sample) => ({
+    settings: sample.settings,
+    answers: { get_schedule: sample.schedule?.() ?? null, ...sample.answers },
+  }),
+  ready: (frame) => frame.waitForSelector("#app .group"),
+  async steps({ page, frame }, sample) {
+    if (sample.dialog) await frame.click("#open-settings");
+    for (let i = 0; i < (sample.tabs ?? 0); i++) await page.keyboard.press("Tab");
+    // Focus by key, so the ring shows as it does for a keyboard user.
+    if (sample.focus) {
+      await page.keyboard.press("Tab");
+      await frame.focus(sample.focus);
+    }
+    if (sample.scrollTo) {
+      await frame.evaluate((sel) => document.querySelector(sel).scrollIntoView({ block: "center" }), sample.scrollTo);
+    }
+    await frame.evaluate(() => document.fonts.ready);
+    // Pressed once the fonts are in, as a person would: the dialog's layout is final.
+    if (sample.press) {
+      await frame.focus(sample.press);
+      await page.keyboard.press("Enter");
+    }
+  },
+};
