@@ -1,6 +1,9 @@
 #include "core/app.h"
 
 #include <charconv>
+#include <optional>
+#include <string>
+#include <tuple>
 
 #include "core/commands.h"
 #include "core/notify.h"
@@ -40,11 +43,30 @@ bool setup(platform::Shell& shell, Running& running, const SchedulerStart& start
     return true;
 }
 
+namespace {
+
+// What a check's status changes: the tray's line and icon, the hold on toasts
+// and whether the toast window is made ready.
+std::tuple<std::string, scheduler::Status::Kind, bool> effect_of(const AppState& state,
+                                                                const scheduler::Status& status) {
+    return {tray::status_text(state.language(), status), status.kind,
+            notify::toast_due_soon(status)};
+}
+
+}  // namespace
+
 std::unique_ptr<scheduler::Loop> start_scheduler(AppHandle& app) {
     return scheduler::start(
         app.state,
         [&app](const models::Reminder& reminder) { notify::show_notification(app, reminder); },
-        [&app](const scheduler::Status& status) {
+        // A check that changes nothing the user sees leaves the main thread asleep.
+        [&app, last = std::optional<std::tuple<std::string, scheduler::Status::Kind, bool>>()](
+            const scheduler::Status& status) mutable {
+            auto effect = effect_of(app.state, status);
+            if (effect == last) {
+                return;
+            }
+            last = std::move(effect);
             app.shell.post([&app, status] {
                 notify::hold_toasts(app, status.holds_toasts());
                 tray::show_status(app, status);

@@ -504,9 +504,29 @@ std::chrono::system_clock::time_point next_check(std::chrono::system_clock::time
     return std::chrono::system_clock::time_point((since_epoch / period + 1) * period);
 }
 
+bool presence_stale(const std::optional<Status>& last, std::int64_t last_read, std::int64_t now) {
+    constexpr std::int64_t kKeptSeconds = 60;
+    if (!last || now - last_read >= kKeptSeconds || now < last_read) {
+        return true;
+    }
+    switch (last->kind) {
+        case Status::Kind::away:
+        case Status::Kind::busy:
+            return true;
+        case Status::Kind::paused:
+            return last->paused_until != 0 && last->paused_until <= now;
+        case Status::Kind::running:
+            break;
+    }
+    return last->next && last->next->at <= now;
+}
+
 void Loop::run() {
     const auto period = std::max(timing_.period, std::chrono::milliseconds(1));
     bool failing = false;
+    std::optional<Status> last;
+    std::int64_t last_read = 0;
+    platform::Presence presence;
     std::unique_lock lock(mutex_);
     for (;;) {
         const auto next = next_check(std::chrono::system_clock::now(), period);
@@ -517,14 +537,17 @@ void Loop::run() {
         }
         lock.unlock();
         try {
-            const platform::Presence presence =
-                timing_.presence ? timing_.presence() : platform::Presence{};
+            const LocalTime now = timing_.clock();
+            if (timing_.presence && presence_stale(last, last_read, now.unix_seconds)) {
+                presence = timing_.presence();
+                last_read = now.unix_seconds;
+            }
             // The status goes out before the toasts of its check, so a hold
             // it starts already applies to them.
             std::vector<models::Reminder> due;
             const Status status = tick(
-                state_, timing_.clock(), [&](const models::Reminder& r) { due.push_back(r); },
-                presence);
+                state_, now, [&](const models::Reminder& r) { due.push_back(r); }, presence);
+            last = status;
             if (status_)
                 status_(status);
             for (const models::Reminder& reminder : due)

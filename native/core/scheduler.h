@@ -122,6 +122,14 @@ struct Timing {
     std::function<platform::Presence()> presence;
 };
 
+// Whether the check at `now` (epoch seconds) reads the desktop's presence
+// afresh, given the status of the check before and when presence was last
+// read. Each reading costs calls to other processes, so one is kept for up to
+// a minute; it is taken anew at once where it decides something: a toast due
+// at this check, a timed pause ending, or the user away or busy (to see the
+// return). The first check reads it.
+bool presence_stale(const std::optional<Status>& last, std::int64_t last_read, std::int64_t now);
+
 // The first multiple of `period` since the epoch after `now`.
 std::chrono::system_clock::time_point next_check(std::chrono::system_clock::time_point now,
                                                  std::chrono::milliseconds period);

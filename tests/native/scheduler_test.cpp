@@ -727,6 +727,44 @@ TEST_F(Scheduler, AFailingCheckIsReportedOnceAndTheNextChecksRun) {
               "on\n");
 }
 
+TEST(SchedulerLoop, PresenceIsReadAMinuteApartUnlessItDecidesThisCheck) {
+    using Kind = scheduler::Status::Kind;
+    const Int t = 1'000'000;
+    const auto status = [&](Kind kind, std::optional<Int> next_at, Int paused_until = 0) {
+        scheduler::Status s;
+        s.kind = kind;
+        s.now = t - 15;
+        s.paused_until = paused_until;
+        if (next_at) {
+            s.next = scheduler::Upcoming{"water", "물", *next_at};
+        }
+        return std::optional(s);
+    };
+    struct Case {
+        const char* what;
+        std::optional<scheduler::Status> last;
+        Int last_read;
+        bool read;
+    };
+    const Case cases[] = {
+        {"the first check", std::nullopt, 0, true},
+        {"running, nothing due, read 45 s ago", status(Kind::running, t + 600), t - 45, false},
+        {"running, nothing upcoming", status(Kind::running, std::nullopt), t - 45, false},
+        {"running, read a minute ago", status(Kind::running, t + 600), t - 60, true},
+        {"a toast due at this check", status(Kind::running, t), t - 15, true},
+        {"a toast overdue", status(Kind::running, t - 30), t - 15, true},
+        {"away: the return shows at once", status(Kind::away, std::nullopt), t - 15, true},
+        {"busy: the end shows at once", status(Kind::busy, t + 600), t - 15, true},
+        {"paused until resumed", status(Kind::paused, std::nullopt, 0), t - 15, false},
+        {"a timed pause ending now", status(Kind::paused, std::nullopt, t), t - 15, true},
+        {"a timed pause ending later", status(Kind::paused, std::nullopt, t + 60), t - 15, false},
+        {"the clock set back", status(Kind::running, t + 600), t + 3600, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scheduler::presence_stale(c.last, c.last_read, t), c.read) << c.what;
+    }
+}
+
 TEST(SchedulerLoop, ChecksFallOnTheQuarterMinutesOfTheWallClock) {
     using std::chrono::milliseconds;
     const auto at = [](Int ms) { return std::chrono::system_clock::time_point(milliseconds(ms)); };
