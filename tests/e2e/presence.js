@@ -134,9 +134,11 @@ export class DesktopServices {
   }
 
   /**
-   * Waits until the app has made the scheduler check at `at` (epoch ms, a
-   * multiple of CHECK_MS) or a later one; by then every earlier check has
-   * run to its end. Resolves to the time it read the services.
+   * Waits until the app has read the services at the scheduler check at `at`
+   * (epoch ms, a multiple of CHECK_MS) or a later one; by then every earlier
+   * check has run to its end. The app reads them at a check where a toast is
+   * due, while the user is away or busy, and otherwise a minute apart.
+   * Resolves to the time it read them.
    */
   checkAt(at) {
     return waitFor(

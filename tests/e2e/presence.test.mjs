@@ -55,7 +55,8 @@ async function inSession(body) {
  * inSession), so its absence rules out a toast that came and went between
  * two looks.
  */
-const noToastYet = async (session) => (await session.window("notify")) === undefined;
+// The toast window may already exist, made ready ahead of its toast, but not shown.
+const noToastYet = async (session) => !(await anyToast(session));
 
 const leaves = (session) => waitFor(async () => !(await anyToast(session)), "the toast to leave");
 
@@ -156,9 +157,10 @@ describe("reminders and presence", { concurrency: 4 }, () => {
         const zone = zoneWithMinuteAhead(25_000);
         const message = `held by ${hold.what}`;
         await launchWith(session, zone, { idlePause: false, reminders: [fixedTime("held", zone.hhmm, message, 2)] });
-        const earlier = await services.checkAt(zone.dueCheck - CHECK_MS);
-        assert.ok(earlier < zone.dueCheck - CHECK_MS / 2, "the app started too late for a check before the due one");
+        assert.ok(Date.now() < zone.dueCheck - CHECK_MS, "the app started too late for a check before the due one");
         if (!end) {
+          // Busy only after the check before the due one: the due check itself must see it.
+          await new Promise((resolve) => setTimeout(resolve, zone.dueCheck - CHECK_MS + 1000 - Date.now()));
           end = await hold.begin(session, services);
           assert.ok(Date.now() < zone.dueCheck, "busy only after the due check: too late to tell");
         }
