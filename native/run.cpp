@@ -56,8 +56,10 @@ int run(std::span<const std::string_view> args) {
             break;
     }
     if (!produce_context()) {
-        std::fputs("error while running application: generated application context failed during creation\n",
-                   stderr);
+        std::fputs(
+            "error while running application: generated application context failed during "
+            "creation\n",
+            stderr);
         return 101;
     }
     // Never destroyed: teardown ends its threads while the shell still

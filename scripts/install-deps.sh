@@ -16,6 +16,7 @@ PACKAGES=(
   # native tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
+  clang-format  # the C++ layout check
   # headless desktop session for end-to-end tests and the demo run
   xvfb xauth dbus dbus-x11 x11-utils xdotool imagemagick xcompmgr openbox
   haskell-status-notifier-item-utils

@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
+# Layout first: it fails in seconds. C++ against the committed .clang-format.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror --style=file
+
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBLINKER_SANITIZE=ON -DBLINKER_TESTS=ON \
   -DBLINKER_TEST_HOOKS=ON
@@ -20,6 +23,8 @@ if command -v clang++-14 >/dev/null; then bash scripts/fuzz.sh 10; fi  # each fu
 
 if [[ -f package.json ]]; then
   npm ci --no-audit --no-fund --loglevel=error
+  npm run -s format:check  # Prettier
+  npm run -s lint          # ESLint
   node --test tests/web/
 fi
 node --test tests/package/  # the .deb: built, validated, installed, run once and removed

@@ -25,15 +25,16 @@ bool setup(platform::Shell& shell, Running& running, const SchedulerStart& start
 
     running.state = std::make_unique<AppState>(std::move(settings));
     running.settings_writer = std::make_unique<store::Writer>();
-    running.handle = std::make_unique<AppHandle>(AppHandle{
-        shell, *running.state, *running.settings_writer, config_home, shell.data_home()});
+    running.handle = std::make_unique<AppHandle>(
+        AppHandle{shell, *running.state, *running.settings_writer, config_home, shell.data_home()});
     AppHandle& app = *running.handle;
     app.starter = starter;
     AppState& state = *running.state;
     shell.set_exit_filter([&state] { return state.quitting.load(); });
-    shell.set_command_handler(
-        [&app](const std::string& name, const std::string& args,
-               std::shared_ptr<platform::Reply> reply) { commands::dispatch(app, name, args, reply); });
+    shell.set_command_handler([&app](const std::string& name, const std::string& args,
+                                     std::shared_ptr<platform::Reply> reply) {
+        commands::dispatch(app, name, args, reply);
+    });
 
     running.tray = tray::build(app);
     if (!running.tray) {
@@ -48,7 +49,7 @@ namespace {
 // What a check's status changes: the tray's line and icon, the hold on toasts
 // and whether the toast window is made ready.
 std::tuple<std::string, scheduler::Status::Kind, bool> effect_of(const AppState& state,
-                                                                const scheduler::Status& status) {
+                                                                 const scheduler::Status& status) {
     return {tray::status_text(state.language(), status), status.kind,
             notify::toast_due_soon(status)};
 }

@@ -21,7 +21,7 @@ namespace {
 // recording the first problem; a handler reads all its arguments before it
 // acts, and the call is rejected when any was bad.
 class Args {
-public:
+  public:
     Args(std::string_view command, const std::string& text) : command_(command) {
         // Commands without arguments may be called with no object at all.
         if (text.empty() || text == "null") {
@@ -78,7 +78,7 @@ public:
         return v == nullptr ? std::nullopt : std::optional<models::Json>(*v);
     }
 
-private:
+  private:
     const models::Json* find(const std::string& name) {
         if (!error_.empty()) {
             return nullptr;
@@ -215,9 +215,8 @@ void get_schedule(AppHandle& app, Args&, const ReplyPtr& reply) {
     const models::Settings settings = app.state.settings();
     const scheduler::LocalTime now = scheduler::local_now();
     nlohmann::ordered_json next = nlohmann::ordered_json::object();
-    for (const auto& [id, at] : app.state.with_sched([&](SchedState& s) {
-             return scheduler::next_times(settings, s, now);
-         })) {
+    for (const auto& [id, at] : app.state.with_sched(
+             [&](SchedState& s) { return scheduler::next_times(settings, s, now); })) {
         next[id] = at;
     }
     const nlohmann::ordered_json schedule{{"paused", app.state.paused.load()},
@@ -296,10 +295,10 @@ const Command kCommands[] = {
 };
 
 std::string too_large(const Command& command, std::size_t size) {
-    const std::string what = command.arguments.empty()
-                                 ? "arguments too large"
-                                 : "invalid argument " + std::string(command.arguments) +
-                                       ": too large";
+    const std::string what =
+        command.arguments.empty()
+            ? "arguments too large"
+            : "invalid argument " + std::string(command.arguments) + ": too large";
     return "command " + std::string(command.name) + ": " + what + " (" + std::to_string(size) +
            " bytes, at most " + std::to_string(command.max_argument_bytes) + ")";
 }

@@ -86,8 +86,8 @@ std::string write_temporary(const fs::path& path, std::string_view bytes, std::e
     }
     struct stat existing {};
     const bool keep_mode = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    bool ok = (!keep_mode || ::fchmod(fd, existing.st_mode & 07777) == 0) &&
-              write_all(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = (!keep_mode || ::fchmod(fd, existing.st_mode & 07777) == 0) && write_all(fd, bytes) &&
+              ::fsync(fd) == 0;
     if (!ok) {
         why = last_error();
     }
@@ -151,7 +151,8 @@ std::string_view temporary_of(std::string_view file_name) {
     }
     const std::string_view random = file_name.substr(file_name.size() - kRandomLength);
     const std::string_view rest = file_name.substr(0, file_name.size() - kRandomLength);
-    const bool letters_or_digits = random.find_first_not_of(kLettersAndDigits) == std::string_view::npos;
+    const bool letters_or_digits =
+        random.find_first_not_of(kLettersAndDigits) == std::string_view::npos;
     if (!letters_or_digits || !rest.ends_with(kTail)) {
         return {};
     }

@@ -34,8 +34,8 @@ std::string display_path(const std::string& pointer) {
     std::size_t pos = 0;
     while (pos < pointer.size()) {
         std::size_t next = pointer.find('/', pos + 1);
-        std::string token = pointer.substr(pos + 1, next == std::string::npos ? std::string::npos
-                                                                            : next - pos - 1);
+        std::string token =
+            pointer.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
         bool numeric = !token.empty() && token.find_first_not_of("0123456789") == std::string::npos;
         if (numeric) {
             out += "[" + token + "]";
@@ -59,7 +59,7 @@ struct TooDeep {
 // occurred more than once, and stops documents nested deeper than
 // kMaxJsonDepth. The DOM itself keeps the last occurrence of a key.
 class RepeatTracker {
-public:
+  public:
     explicit RepeatTracker(std::set<std::string>& repeated) : repeated_(repeated) {}
 
     bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed) {
@@ -93,7 +93,7 @@ public:
         return true;
     }
 
-private:
+  private:
     struct Frame {
         bool is_array;
         std::size_t index;
@@ -140,7 +140,7 @@ std::string found(const Json& value) {
 // Reads one record (a JSON object) key by key. The first problem is kept and
 // every later read is skipped, so callers check once at the end.
 class RecordReader {
-public:
+  public:
     RecordReader(const JsonDocument& doc, const Json& value, std::string pointer)
         : doc_(doc), value_(value), pointer_(std::move(pointer)) {
         if (!value_.is_object()) {
@@ -246,7 +246,7 @@ public:
         }
     }
 
-private:
+  private:
     void read_integer(const Json& v, const std::string& at, std::int64_t& out) {
         if (v.is_number_integer() && !v.is_number_unsigned()) {
             out = v.get<std::int64_t>();
@@ -315,9 +315,10 @@ Parsed<T> failed(std::string error) {
 }
 
 constexpr std::string_view kReminderKeys[] = {
-    "id",         "name",    "enabled",   "kind",    "intervalMinutes", "startTime",
-    "endTime",    "times",   "weekdays",  "emoji",   "message",         "imagePath",
-    "soundOn",    "soundPath", "durationSeconds", "style", "dim"};
+    "id",        "name",      "enabled", "kind",      "intervalMinutes",
+    "startTime", "endTime",   "times",   "weekdays",  "emoji",
+    "message",   "imagePath", "soundOn", "soundPath", "durationSeconds",
+    "style",     "dim"};
 
 bool is_reminder_key(const std::string& key) {
     for (std::string_view named : kReminderKeys) {
@@ -393,9 +394,15 @@ Settings Settings::make_default() {
     return settings;
 }
 
-std::string default_ui_size() { return "s"; }
-std::string default_body_font() { return "Gamja Flower"; }
-std::string default_title_color() { return "#614630"; }
+std::string default_ui_size() {
+    return "s";
+}
+std::string default_body_font() {
+    return "Gamja Flower";
+}
+std::string default_title_color() {
+    return "#614630";
+}
 
 Parsed<JsonDocument> read_json(std::string_view text) {
     JsonDocument doc;

@@ -75,7 +75,7 @@ struct Settings {
     bool idle_pause = true;
     std::int64_t idle_minutes = 5;
     bool hold_when_busy = true;  // toasts wait out full screen and do-not-disturb
-    Json toast_defaults;  // null unless a theme supplied a layout
+    Json toast_defaults;         // null unless a theme supplied a layout
     std::vector<Reminder> reminders;
 
     // The first-run document with its three built-in reminders (the

@@ -48,9 +48,13 @@ void show_requested(AppHandle& app, const models::Reminder& reminder) {
     app.shell.post([&app, reminder] { show(app, app.toasts.asked(reminder)); });
 }
 
-void toast_left(AppHandle& app) { show(app, app.toasts.left()); }
+void toast_left(AppHandle& app) {
+    show(app, app.toasts.left());
+}
 
-void hold_toasts(AppHandle& app, bool held) { show(app, app.toasts.hold(held)); }
+void hold_toasts(AppHandle& app, bool held) {
+    show(app, app.toasts.hold(held));
+}
 
 bool render_notification(AppHandle& app, const models::Reminder& reminder) {
     const std::string payload = toast_payload(reminder);

@@ -401,8 +401,7 @@ Status tick(AppState& state, const LocalTime& now, const ToastSink& sink,
     Status status;
     status.kind = attending.busy ? Status::Kind::busy : Status::Kind::running;
     status.now = now.unix_seconds;
-    status.next = state.with_sched(
-        [&](SchedState& s) { return soonest(settings, s, now); });
+    status.next = state.with_sched([&](SchedState& s) { return soonest(settings, s, now); });
     return status;
 }
 
@@ -484,7 +483,9 @@ Loop::Loop(AppState& state, ToastSink sink, StatusSink status, Timing timing)
       timing_(std::move(timing)),
       thread_([this] { run(); }) {}
 
-Loop::~Loop() { stop(); }
+Loop::~Loop() {
+    stop();
+}
 
 void Loop::stop() {
     {

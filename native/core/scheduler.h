@@ -137,7 +137,7 @@ std::chrono::system_clock::time_point next_check(std::chrono::system_clock::time
 // The scheduler thread. A check that throws is reported once on stderr (until
 // a check succeeds again) and the next check runs.
 class Loop {
-public:
+  public:
     Loop(AppState& state, ToastSink sink, StatusSink status, Timing timing);
     // Stops the thread as stop() does.
     ~Loop();
@@ -148,7 +148,7 @@ public:
     // this returns. Not from the sink itself.
     void stop();
 
-private:
+  private:
     void run();
 
     AppState& state_;

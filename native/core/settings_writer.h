@@ -16,7 +16,7 @@
 namespace store {
 
 class Writer {
-public:
+  public:
     // Receives why the document was not written; empty when it was.
     using Done = std::function<void(std::error_code unsaved)>;
 
@@ -36,7 +36,7 @@ public:
     // refused. Thread-safe.
     void flush();
 
-private:
+  private:
     struct Job {
         std::filesystem::path config_base;
         models::Settings settings;

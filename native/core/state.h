@@ -15,8 +15,9 @@
 
 // The scheduler's memory; nothing of it is persisted.
 struct SchedState {
-    std::string day_key;                                    // local day "%Y%m%d" of the last tick
-    std::unordered_map<std::string, std::int64_t> next_due;  // interval reminder id -> epoch seconds
+    std::string day_key;  // local day "%Y%m%d" of the last tick
+    std::unordered_map<std::string, std::int64_t>
+        next_due;                           // interval reminder id -> epoch seconds
     std::unordered_set<std::string> fired;  // "id|time|day_key" used today or on the day last left
     // Fixed-time reminders that came due while the user was away, in due
     // order, shown on their return the same day; the day they are for.
@@ -29,7 +30,7 @@ struct SchedState {
 // holds both at once. The pause is set on the main thread and ended there or
 // by the scheduler when its time is up.
 class AppState {
-public:
+  public:
     explicit AppState(models::Settings settings) : settings_(std::move(settings)) {}
 
     // Thread-safe.
@@ -71,7 +72,7 @@ public:
     std::atomic<std::int64_t> paused_until{0};
     std::atomic<bool> quitting{false};
 
-private:
+  private:
     mutable std::mutex settings_mutex_;
     models::Settings settings_;
     std::mutex sched_mutex_;

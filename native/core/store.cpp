@@ -94,9 +94,8 @@ void remove_leftovers(const fs::path& config_base) {
     const fs::path target = written_path(path);
     if (target != path) {
         const std::string target_name = target.filename().string();
-        files::remove_temporaries(target.parent_path(), [&](std::string_view name) {
-            return name == target_name;
-        });
+        files::remove_temporaries(target.parent_path(),
+                                  [&](std::string_view name) { return name == target_name; });
     }
 }
 

@@ -23,11 +23,16 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
 }
 
 int base64_value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
     return -1;
 }
 
@@ -36,10 +41,13 @@ constexpr std::string_view kImagePrefix = "bg-";
 constexpr std::array<std::string_view, 4> kImageExtensions = {"gif", "jpg", "webp", "png"};
 
 std::string_view image_extension(std::string_view header) {
-    if (header.find("gif") != std::string_view::npos) return kImageExtensions[0];
-    if (header.find("jpeg") != std::string_view::npos || header.find("jpg") != std::string_view::npos)
+    if (header.find("gif") != std::string_view::npos)
+        return kImageExtensions[0];
+    if (header.find("jpeg") != std::string_view::npos ||
+        header.find("jpg") != std::string_view::npos)
         return kImageExtensions[1];
-    if (header.find("webp") != std::string_view::npos) return kImageExtensions[2];
+    if (header.find("webp") != std::string_view::npos)
+        return kImageExtensions[2];
     return kImageExtensions[3];
 }
 
@@ -66,7 +74,9 @@ bool is_image_name(std::string_view name) {
 
 }  // namespace
 
-ImportResult ImportResult::just(std::string kind) { return {std::move(kind), std::nullopt}; }
+ImportResult ImportResult::just(std::string kind) {
+    return {std::move(kind), std::nullopt};
+}
 
 ImportResult ImportResult::with_json(std::string kind, std::string json) {
     return {std::move(kind), std::move(json)};
@@ -81,8 +91,9 @@ std::string ImportResult::to_json() const {
 }
 
 ImportResult classify_theme_file(std::span<const std::uint8_t> bytes) {
-    const bool sealed = bytes.size() >= crypto::theme_magic.size() &&
-                        std::equal(crypto::theme_magic.begin(), crypto::theme_magic.end(), bytes.begin());
+    const bool sealed =
+        bytes.size() >= crypto::theme_magic.size() &&
+        std::equal(crypto::theme_magic.begin(), crypto::theme_magic.end(), bytes.begin());
     std::optional<std::string> text = crypto::theme_decrypt(bytes);
     if (!text) {
         return ImportResult::just("invalid");
@@ -115,16 +126,18 @@ std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
                 return std::nullopt;
             }
         }
-        const std::uint32_t n = (static_cast<std::uint32_t>(v[0]) << 18) |
-                                (static_cast<std::uint32_t>(v[1]) << 12) |
-                                (static_cast<std::uint32_t>(v[2]) << 6) | static_cast<std::uint32_t>(v[3]);
+        const std::uint32_t n =
+            (static_cast<std::uint32_t>(v[0]) << 18) | (static_cast<std::uint32_t>(v[1]) << 12) |
+            (static_cast<std::uint32_t>(v[2]) << 6) | static_cast<std::uint32_t>(v[3]);
         // Canonical form: the bits a padded group does not use must be zero.
         if ((padding == 1 && (n & 0xff) != 0) || (padding == 2 && (n & 0xffff) != 0)) {
             return std::nullopt;
         }
         out.push_back(static_cast<std::uint8_t>(n >> 16));
-        if (padding < 2) out.push_back(static_cast<std::uint8_t>(n >> 8));
-        if (padding < 1) out.push_back(static_cast<std::uint8_t>(n));
+        if (padding < 2)
+            out.push_back(static_cast<std::uint8_t>(n >> 8));
+        if (padding < 1)
+            out.push_back(static_cast<std::uint8_t>(n));
     }
     return out;
 }
@@ -156,8 +169,7 @@ std::optional<fs::path> save_theme_image(const fs::path& data_home, std::string_
     }
     char hex[17];
     std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(fnv1a64(*bytes)));
-    const fs::path path =
-        dir / (std::string(kImagePrefix) + hex + "." + std::string(extension));
+    const fs::path path = dir / (std::string(kImagePrefix) + hex + "." + std::string(extension));
     std::string_view content(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (!files::create_new(path, content)) {
         return std::nullopt;
@@ -172,15 +184,18 @@ void remove_image_leftovers(const fs::path& data_home) {
 }
 
 std::optional<platform::FileFilter> pick_filter(std::string_view kind) {
-    if (kind == "font") return platform::FileFilter{"글씨체 (ttf/otf)", {"ttf", "otf"}};
+    if (kind == "font")
+        return platform::FileFilter{"글씨체 (ttf/otf)", {"ttf", "otf"}};
     if (kind == "image")
         return platform::FileFilter{"이미지 / GIF", {"png", "jpg", "jpeg", "gif", "webp", "bmp"}};
-    if (kind == "sound") return platform::FileFilter{"소리 (wav)", {"wav"}};
+    if (kind == "sound")
+        return platform::FileFilter{"소리 (wav)", {"wav"}};
     return std::nullopt;
 }
 
 std::string path_json(const fs::path& path) {
-    return nlohmann::json(path.string()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json(path.string())
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void pick_file(AppHandle& app, const std::string& kind, std::shared_ptr<platform::Reply> reply) {
@@ -190,40 +205,41 @@ void pick_file(AppHandle& app, const std::string& kind, std::shared_ptr<platform
                                                 : "pickFile";
     app.shell.open_file(tr(app.state.language(), title), pick_filter(kind),
                         [reply](std::optional<fs::path> chosen) {
-        reply->resolve(chosen ? path_json(*chosen) : "null");
-    });
+                            reply->resolve(chosen ? path_json(*chosen) : "null");
+                        });
 }
 
-void export_theme(AppHandle& app, const std::string& content, std::shared_ptr<platform::Reply> reply) {
-    app.shell.save_file(tr(app.state.language(), "exportTheme"), kThemeFilter, "my-theme.blinkS2",
-                        [reply, content](std::optional<fs::path> chosen) {
-                            if (!chosen) {
-                                return reply->resolve("false");
-                            }
-                            std::thread([reply, content, path = with_theme_extension(*chosen)] {
-                                std::vector<std::uint8_t> sealed = crypto::theme_encrypt(content);
-                                std::string_view bytes(reinterpret_cast<const char*>(sealed.data()),
-                                                       sealed.size());
-                                reply->resolve(files::replace(path, bytes) ? path_json(path)
-                                                                           : "false");
-                            }).detach();
-                        });
+void export_theme(AppHandle& app, const std::string& content,
+                  std::shared_ptr<platform::Reply> reply) {
+    app.shell.save_file(
+        tr(app.state.language(), "exportTheme"), kThemeFilter, "my-theme.blinkS2",
+        [reply, content](std::optional<fs::path> chosen) {
+            if (!chosen) {
+                return reply->resolve("false");
+            }
+            std::thread([reply, content, path = with_theme_extension(*chosen)] {
+                std::vector<std::uint8_t> sealed = crypto::theme_encrypt(content);
+                std::string_view bytes(reinterpret_cast<const char*>(sealed.data()), sealed.size());
+                reply->resolve(files::replace(path, bytes) ? path_json(path) : "false");
+            }).detach();
+        });
 }
 
 void import_theme(AppHandle& app, std::shared_ptr<platform::Reply> reply) {
     app.shell.open_file(tr(app.state.language(), "importTheme"), kThemeFilter,
                         [reply](std::optional<fs::path> chosen) {
-        if (!chosen) {
-            return reply->resolve(ImportResult::just("cancelled").to_json());
-        }
-        std::thread([reply, path = *chosen] {
-            std::optional<std::string> bytes = files::read_regular(path, kMaxThemeFileBytes);
-            if (!bytes) {
-                return reply->resolve(ImportResult::just("invalid").to_json());
-            }
-            reply->resolve(classify_theme_file(as_bytes(*bytes)).to_json());
-        }).detach();
-    });
+                            if (!chosen) {
+                                return reply->resolve(ImportResult::just("cancelled").to_json());
+                            }
+                            std::thread([reply, path = *chosen] {
+                                std::optional<std::string> bytes =
+                                    files::read_regular(path, kMaxThemeFileBytes);
+                                if (!bytes) {
+                                    return reply->resolve(ImportResult::just("invalid").to_json());
+                                }
+                                reply->resolve(classify_theme_file(as_bytes(*bytes)).to_json());
+                            }).detach();
+                        });
 }
 
 fs::path with_theme_extension(const fs::path& chosen) {

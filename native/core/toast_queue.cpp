@@ -5,9 +5,8 @@
 namespace notify {
 
 std::optional<models::Reminder> ToastQueue::due(models::Reminder reminder) {
-    const bool waiting = std::any_of(waiting_.begin(), waiting_.end(), [&](const auto& r) {
-        return r.id == reminder.id;
-    });
+    const bool waiting = std::any_of(waiting_.begin(), waiting_.end(),
+                                     [&](const auto& r) { return r.id == reminder.id; });
     const bool on_show = showing_due_ && showing_->id == reminder.id;
     if (!waiting && !on_show) {
         waiting_.push_back(std::move(reminder));

@@ -11,7 +11,7 @@ namespace notify {
 
 // Each call answers the reminder to put on show now, if any. Main thread only.
 class ToastQueue {
-public:
+  public:
     // A reminder came due. It waits while another is on show or toasts are
     // held; a reminder already waiting or on show is not queued again.
     std::optional<models::Reminder> due(models::Reminder reminder);
@@ -33,7 +33,7 @@ public:
     // The reminder on show, if any.
     const models::Reminder* showing() const { return showing_ ? &*showing_ : nullptr; }
 
-private:
+  private:
     std::optional<models::Reminder> next();
 
     std::deque<models::Reminder> waiting_;

@@ -1,8 +1,8 @@
 // The few texts the native side shows itself (tray, settings window title).
 #pragma once
 
-#include <string>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 // English only when `language` is exactly "en"; Korean otherwise. A key that

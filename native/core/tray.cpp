@@ -26,7 +26,9 @@ constexpr PauseChoice kPauseChoices[] = {
 
 constexpr std::string_view kTestPrefix = "test-";
 
-std::string test_id(std::size_t index) { return std::string(kTestPrefix) + std::to_string(index); }
+std::string test_id(std::size_t index) {
+    return std::string(kTestPrefix) + std::to_string(index);
+}
 
 std::string reminder_label(const models::Reminder& reminder) {
     return reminder.emoji.empty() ? reminder.name : reminder.emoji + " " + reminder.name;
@@ -73,7 +75,8 @@ std::int64_t next_midnight(std::int64_t now) {
 
 // Lists the reminders under Test; slots beyond them are hidden.
 void list_reminders(AppHandle& app, platform::Tray& tray) {
-    const auto reminders = app.state.with_settings([](const models::Settings& s) { return s.reminders; });
+    const auto reminders =
+        app.state.with_settings([](const models::Settings& s) { return s.reminders; });
     for (std::size_t i = 0; i < kTestItems; ++i) {
         const bool used = i < reminders.size();
         if (used) {

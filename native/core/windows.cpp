@@ -74,10 +74,9 @@ void build_pos_editor(AppHandle& app, const models::Reminder& reminder, const mo
     if (platform::Window* existing = app.shell.find_window("posedit")) {
         existing->set_size(w, h);
         existing->set_position(x, y);
-        app.shell.emit("posedit-init",
-                       nlohmann::json("{\"reminder\":" + reminder_text + ",\"area\":" +
-                                      area_text + "}")
-                           .dump());
+        app.shell.emit("posedit-init", nlohmann::json("{\"reminder\":" + reminder_text +
+                                                      ",\"area\":" + area_text + "}")
+                                           .dump());
         existing->set_always_on_top(true);
         existing->show();
         existing->focus();

@@ -1,7 +1,7 @@
 // The seam between the core and the desktop: windows hosting web views, the
 // main-thread queue, page events and commands, the tray, dialogs, the login
-// item, single instance, per-user directories, the desktop's presence and exit. The GTK backend lives
-// in platform/gtk; tests use a recording backend.
+// item, single instance, per-user directories, the desktop's presence and exit. The GTK backend
+// lives in platform/gtk; tests use a recording backend.
 #pragma once
 
 #include <chrono>
@@ -67,7 +67,7 @@ struct Presence {
 // A window hosting one web view. Owned by the shell; valid until closed.
 // Main thread only. Every operation is fire-and-forget.
 class Window {
-public:
+  public:
     virtual ~Window() = default;
     virtual const std::string& label() const = 0;
     virtual void show() = 0;
@@ -93,7 +93,7 @@ struct FileFilter {
 // Answer of a page's command call. Either resolve (with JSON text) or reject
 // (with an error text) exactly once; both may be called from any thread.
 class Reply {
-public:
+  public:
     virtual ~Reply() = default;
     virtual void resolve(std::string json) = 0;
     virtual void reject(std::string message) = 0;
@@ -114,11 +114,11 @@ struct TrayItem {
 
 struct TrayOptions {
     std::string id;
-    std::string tooltip;                           // until set_tooltip
-    std::vector<TrayItem> items;                   // menu, shown on right click only
+    std::string tooltip;                              // until set_tooltip
+    std::vector<TrayItem> items;                      // menu, shown on right click only
     std::function<void(const std::string&)> on_menu;  // item id; main thread
-    std::function<void()> on_activate;             // left click released; main thread
-    std::function<void()> on_menu_opening;         // the menu is about to show; main thread
+    std::function<void()> on_activate;                // left click released; main thread
+    std::function<void()> on_menu_opening;            // the menu is about to show; main thread
     // Whether a tray host shows the icon: once the desktop has answered after
     // start, then at every change. Never called from within create_tray; main
     // thread.
@@ -127,7 +127,7 @@ struct TrayOptions {
 
 // The tray icon and its menu. Main thread only. Unknown item ids are ignored.
 class Tray {
-public:
+  public:
     virtual ~Tray() = default;
     virtual void set_label(const std::string& item_id, const std::string& label) = 0;
     // A hidden item leaves the menu until shown again; every item starts shown.
@@ -140,7 +140,7 @@ public:
 using PathCallback = std::function<void(std::optional<std::filesystem::path>)>;
 
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
 
     // Windows. Main thread only. create_window returns nullptr on failure.

@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(again);
         FUZZ_CHECK(*again.value == *parsed.value);
     }
-    FUZZ_CHECK(models::settings_to_file_text(*models::parse_settings(file_text).value) == file_text);
+    FUZZ_CHECK(models::settings_to_file_text(*models::parse_settings(file_text).value) ==
+               file_text);
     return 0;
 }

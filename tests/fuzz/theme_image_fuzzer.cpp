@@ -24,8 +24,10 @@ std::string encode_base64(const std::vector<std::uint8_t>& bytes) {
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
         const std::size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
         std::uint32_t group = std::uint32_t{bytes[i]} << 16;
-        if (n > 1) group |= std::uint32_t{bytes[i + 1]} << 8;
-        if (n > 2) group |= bytes[i + 2];
+        if (n > 1)
+            group |= std::uint32_t{bytes[i + 1]} << 8;
+        if (n > 2)
+            group |= bytes[i + 2];
         out += kAlphabet[group >> 18 & 63];
         out += kAlphabet[group >> 12 & 63];
         out += n > 1 ? kAlphabet[group >> 6 & 63] : '=';

@@ -52,9 +52,9 @@ TEST(AppUrls, RequestsRouteToPackedFilesOrLocalFiles) {
         ASSERT_TRUE(std::holds_alternative<FileRoute>(route)) << uri;
         EXPECT_EQ(std::get<FileRoute>(route).path, path);
     }
-    for (const char* uri : {"app://localhost/file//a%2", "app://localhost/file//a%zz",
-                            "app://localhost/file//a%00b", "app://other/index.html",
-                            "https://localhost/index.html", "app://localhost/x%"}) {
+    for (const char* uri :
+         {"app://localhost/file//a%2", "app://localhost/file//a%zz", "app://localhost/file//a%00b",
+          "app://other/index.html", "https://localhost/index.html", "app://localhost/x%"}) {
         EXPECT_TRUE(std::holds_alternative<NoRoute>(route_of(uri))) << uri;
     }
 }

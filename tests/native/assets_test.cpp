@@ -49,8 +49,8 @@ TEST(Assets, EveryFileComesBackUnderItsPathWithItsType) {
 
 TEST(Assets, OnlyExactAbsolutePathsAreFound) {
     const Table& table = fixture_assets();
-    for (const char* path : {"index.html", "/index.htm", "/core", "/core/", "/.hidden", "/",
-                             "", "/core/mod.js/", "//index.html"}) {
+    for (const char* path : {"index.html", "/index.htm", "/core", "/core/", "/.hidden", "/", "",
+                             "/core/mod.js/", "//index.html"}) {
         EXPECT_EQ(table.find(path), nullptr) << path;
     }
 }

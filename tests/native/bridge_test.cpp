@@ -15,7 +15,8 @@ using namespace platform;
 using bridge::Action;
 
 TEST(Bridge, CommandCallsAndEventsCarryTheirJsonText) {
-    auto parsed = bridge::parse(R"({"op":"invoke","name":"save_settings","args":"{\"b\":1,\"a\":2}"})");
+    auto parsed =
+        bridge::parse(R"({"op":"invoke","name":"save_settings","args":"{\"b\":1,\"a\":2}"})");
     ASSERT_TRUE(std::holds_alternative<bridge::Message>(parsed));
     const auto& invoke = std::get<bridge::Invoke>(std::get<bridge::Message>(parsed));
     EXPECT_EQ(invoke.name, "save_settings");
@@ -37,12 +38,12 @@ TEST(Bridge, WindowCallsAreRead) {
     const Case cases[] = {
         {R"({"op":"window","action":"show"})", Action::show, 0, 0, false},
         {R"({"op":"window","action":"startDragging"})", Action::start_dragging, 0, 0, false},
-        {R"({"op":"window","action":"setSize","width":384,"height":428.5})", Action::set_size,
-         384, 428.5, false},
-        {R"({"op":"window","action":"setPosition","x":-20,"y":10})", Action::set_position, -20,
-         10, false},
-        {R"({"op":"window","action":"setAlwaysOnTop","value":true})", Action::set_always_on_top,
-         0, 0, true},
+        {R"({"op":"window","action":"setSize","width":384,"height":428.5})", Action::set_size, 384,
+         428.5, false},
+        {R"({"op":"window","action":"setPosition","x":-20,"y":10})", Action::set_position, -20, 10,
+         false},
+        {R"({"op":"window","action":"setAlwaysOnTop","value":true})", Action::set_always_on_top, 0,
+         0, true},
         {R"({"op":"window","action":"innerSize"})", Action::inner_size, 0, 0, false},
     };
     for (const Case& c : cases) {
@@ -72,7 +73,8 @@ TEST(Bridge, MalformedMessagesAreRejectedWithAText) {
          "setSize needs a LogicalSize with a width and a height"},
         {R"({"op":"window","action":"setPosition","x":1})",
          "setPosition needs a LogicalPosition with an x and a y"},
-        {R"({"op":"window","action":"setAlwaysOnTop","value":1})", "setAlwaysOnTop needs a boolean"},
+        {R"({"op":"window","action":"setAlwaysOnTop","value":1})",
+         "setAlwaysOnTop needs a boolean"},
     };
     for (const auto& [text, error] : cases) {
         const auto parsed = bridge::parse(text);
@@ -82,8 +84,9 @@ TEST(Bridge, MalformedMessagesAreRejectedWithAText) {
 }
 
 TEST(Bridge, OnlyJsonPayloadsAreWrittenIntoPages) {
-    EXPECT_EQ(bridge::dispatch_script("notify-payload", R"("{\"id\":1}")"),
-              R"(window.__BLINKER__ && window.__BLINKER__.__dispatch("notify-payload", "{\"id\":1}");)");
+    EXPECT_EQ(
+        bridge::dispatch_script("notify-payload", R"("{\"id\":1}")"),
+        R"(window.__BLINKER__ && window.__BLINKER__.__dispatch("notify-payload", "{\"id\":1}");)");
     EXPECT_EQ(bridge::dispatch_script("e\"v", "null"),
               R"(window.__BLINKER__ && window.__BLINKER__.__dispatch("e\"v", null);)");
     for (const char* payload : {"alert(1)", "1);alert(2", "", "{\"a\":1} //"}) {
@@ -103,7 +106,7 @@ TEST(Bridge, TheStartScriptSetsTheShellObjectUpForItsLabelBeforeTheInitScript) {
 
 // A window and its application that write down what a page asked of them.
 class RecordingPage final : public bridge::Page {
-public:
+  public:
     void run_command(const std::string& name, const std::string& args,
                      std::shared_ptr<platform::Reply> answer) override {
         log.push_back("command " + name + " " + args);
@@ -141,13 +144,16 @@ TEST(Bridge, EachPageMessageIsCarriedOutAndAnsweredOnce) {
         const char* error;
     };
     const Case cases[] = {
-        {R"({"op":"invoke","name":"get_settings","args":"{}"})", "command get_settings {}", "7", ""},
-        {R"({"op":"emit","event":"posedit-done","payload":"1"})", "emit posedit-done 1", "null", ""},
+        {R"({"op":"invoke","name":"get_settings","args":"{}"})", "command get_settings {}", "7",
+         ""},
+        {R"({"op":"emit","event":"posedit-done","payload":"1"})", "emit posedit-done 1", "null",
+         ""},
         {R"({"op":"window","action":"show"})", "show", "null", ""},
         {R"({"op":"window","action":"hide"})", "hide", "null", ""},
         {R"({"op":"window","action":"minimize"})", "minimize", "null", ""},
         {R"({"op":"window","action":"startDragging"})", "drag", "null", ""},
-        {R"({"op":"window","action":"setSize","width":320,"height":240})", "size 320x240", "null", ""},
+        {R"({"op":"window","action":"setSize","width":320,"height":240})", "size 320x240", "null",
+         ""},
         {R"({"op":"window","action":"setPosition","x":-5,"y":9})", "position -5,9", "null", ""},
         {R"({"op":"window","action":"setAlwaysOnTop","value":true})", "above", "null", ""},
         // Closing destroys the page that waits for the answer: it goes first.
@@ -163,8 +169,8 @@ TEST(Bridge, EachPageMessageIsCarriedOutAndAnsweredOnce) {
         RecordingPage page;
         page.reply = std::make_shared<RecordingReply>();
         bridge::deliver(c.text, page, page.reply);
-        EXPECT_EQ(page.log, *c.logged ? std::vector<std::string>{c.logged}
-                                      : std::vector<std::string>{});
+        EXPECT_EQ(page.log,
+                  *c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{});
         EXPECT_EQ(page.reply->answers, 1);
         EXPECT_EQ(page.reply->result, c.result);
         EXPECT_EQ(page.reply->error, c.error);

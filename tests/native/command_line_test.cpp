@@ -52,7 +52,8 @@ TEST(CommandLine, MistakesAreNamedInOneLine) {
         {{"--pause", "0"}, "--pause takes whole minutes from 1 to 1440, not '0'"},
         {{"--pause", "1441"}, "--pause takes whole minutes from 1 to 1440, not '1441'"},
         {{"--pause", "ten"}, "--pause takes whole minutes from 1 to 1440, not 'ten'"},
-        {{"--test", "--quit"}, "only one of --open, --test, --pause, --resume and --quit at a time"},
+        {{"--test", "--quit"},
+         "only one of --open, --test, --pause, --resume and --quit at a time"},
     };
     for (const Case& c : cases) {
         const Request r = command_line::parse(c.args);

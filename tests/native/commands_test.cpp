@@ -229,12 +229,12 @@ TEST_F(CommandsTest, PauseFlagIsSetAndRead) {
 
 TEST_F(CommandsTest, WindowCommandsAnswerBeforeAnyWindowWork) {
     EXPECT_EQ(call("open_settings").result, "null");
-    EXPECT_EQ(call("preview_reminder", R"({"reminder":{"name":"n","kind":"daily","posX":0.3}})")
-                  .result,
-              "null");
-    EXPECT_EQ(call("open_pos_editor", R"({"reminder":{"name":"n","kind":"daily"},"area":null})")
-                  .result,
-              "null");
+    EXPECT_EQ(
+        call("preview_reminder", R"({"reminder":{"name":"n","kind":"daily","posX":0.3}})").result,
+        "null");
+    EXPECT_EQ(
+        call("open_pos_editor", R"({"reminder":{"name":"n","kind":"daily"},"area":null})").result,
+        "null");
     EXPECT_TRUE(f.shell.log.empty());
     EXPECT_EQ(f.shell.run_posted(), 3);
     ASSERT_NE(f.shell.window("settings"), nullptr);

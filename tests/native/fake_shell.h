@@ -18,7 +18,7 @@
 class FakeShell;
 
 class FakeWindow : public platform::Window {
-public:
+  public:
     FakeWindow(FakeShell& shell, platform::WindowOptions options)
         : shell_(shell), options_(std::move(options)) {}
 
@@ -35,13 +35,11 @@ public:
         record("position " + number(x) + "," + number(y));
     }
     void set_title(const std::string& title) override { record("title " + title); }
-    void set_always_on_top(bool on_top) override {
-        record(on_top ? "on-top" : "not-on-top");
-    }
+    void set_always_on_top(bool on_top) override { record(on_top ? "on-top" : "not-on-top"); }
 
     const platform::WindowOptions& options() const { return options_; }
 
-private:
+  private:
     static std::string number(double v) {
         std::string s = std::to_string(v);
         s.erase(s.find_last_not_of('0') + 1);
@@ -57,7 +55,7 @@ private:
 };
 
 class FakeTray : public platform::Tray {
-public:
+  public:
     explicit FakeTray(platform::TrayOptions tray_options)
         : options(std::move(tray_options)), tooltip(options.tooltip) {}
     void set_label(const std::string& item_id, const std::string& label) override {
@@ -101,7 +99,7 @@ public:
     std::string tooltip;
     bool paused = false;
 
-private:
+  private:
     // The item with `id` and the item whose submenu holds it, if any.
     std::pair<const platform::TrayItem*, const platform::TrayItem*> find(
         const std::string& id) const {
@@ -121,7 +119,7 @@ private:
 
 // Records the answer of one command; answers may come from another thread.
 class RecordingReply : public platform::Reply {
-public:
+  public:
     RecordingReply() = default;
     RecordingReply(const RecordingReply& other) {
         std::lock_guard lock(other.mutex_);
@@ -148,7 +146,7 @@ public:
     std::string result;
     std::string error;
 
-private:
+  private:
     template <typename Record>
     void settle(Record record) {
         {
@@ -164,7 +162,7 @@ private:
 };
 
 class FakeShell : public platform::Shell {
-public:
+  public:
     platform::Window* create_window(const platform::WindowOptions& options) override {
         log.push_back(options.label + ": create");
         if (fail_window_creation) {
@@ -310,7 +308,7 @@ public:
     // only while no other thread reads presence(), else through set_presence.
     platform::Presence presence_answer;
 
-private:
+  private:
     void answer(platform::PathCallback done) {
         std::optional<std::filesystem::path> path;
         if (!dialog_answers.empty()) {
@@ -324,7 +322,9 @@ private:
     std::deque<std::function<void()>> posted_;
 };
 
-inline void FakeWindow::record(const std::string& op) { shell_.log.push_back(label() + ": " + op); }
+inline void FakeWindow::record(const std::string& op) {
+    shell_.log.push_back(label() + ": " + op);
+}
 
 inline void FakeWindow::close() {
     record("close");

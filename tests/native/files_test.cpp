@@ -1,6 +1,7 @@
 #include "core/files.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -9,8 +10,6 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -60,8 +59,9 @@ int run_without(std::initializer_list<Refusal> refusals, const std::function<boo
         for (const Refusal& refusal : refusals) {
             filter.push_back(
                 BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(refusal.call), 0, 1));
-            filter.push_back(BPF_STMT(
-                BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(refusal.error) & 0xffff)));
+            filter.push_back(
+                BPF_STMT(BPF_RET | BPF_K,
+                         SECCOMP_RET_ERRNO | (static_cast<unsigned>(refusal.error) & 0xffff)));
         }
         filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
         sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};

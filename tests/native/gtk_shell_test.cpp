@@ -2,6 +2,8 @@
 // bridge, events, window operations, the app scheme, navigation policy,
 // script dialogs, the main-thread queue and the exit rule. Pages come from a
 // packed fixture directory; run inside tests/run-in-session.sh.
+#include "platform/gtk/gtk_shell.h"
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -16,7 +18,6 @@
 #include <thread>
 
 #include "platform/gtk/gtk_dialogs.h"
-#include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/gtk_window.h"
 #include "run_until.h"
 
@@ -34,8 +35,8 @@ std::string file_url(const std::string& path) {
     static const char* hex = "0123456789ABCDEF";
     std::string url = "app://localhost/file/";
     for (unsigned char c : path) {
-        if (std::isalnum(c) || std::string_view("-._~/").find(static_cast<char>(c)) !=
-                                   std::string_view::npos) {
+        if (std::isalnum(c) ||
+            std::string_view("-._~/").find(static_cast<char>(c)) != std::string_view::npos) {
             url += static_cast<char>(c);
         } else {
             url += '%';
@@ -64,10 +65,10 @@ GtkMessageDialog* find_message_dialog(const std::string& text) {
 }
 
 class GtkShellTest : public ::testing::Test {
-protected:
+  protected:
     GtkShellTest()
-        : shell_({shell_test_pages(), "", "com.example.shelltest", "Shell test",
-                  BLINKER_WEB_MODULE, [this] { ++windows_changes_; }}) {
+        : shell_({shell_test_pages(), "", "com.example.shelltest", "Shell test", BLINKER_WEB_MODULE,
+                  [this] { ++windows_changes_; }}) {
         shell_.set_command_handler([this](const std::string& name, const std::string& args,
                                           std::shared_ptr<platform::Reply> reply) {
             if (name == "ready") {
@@ -107,10 +108,10 @@ protected:
     // "error: <text>".
     static json eval(GtkShellWindow& window, const std::string& body) {
         std::optional<json> result;
-        window.view().call_async_function(body, [&](std::optional<std::string> text,
-                                                    std::string error) {
-            result = text ? json::parse(*text) : json("error: " + error);
-        });
+        window.view().call_async_function(
+            body, [&](std::optional<std::string> text, std::string error) {
+                result = text ? json::parse(*text) : json("error: " + error);
+            });
         EXPECT_TRUE(run_until([&] { return result.has_value(); }));
         return result.value_or(json());
     }
@@ -255,8 +256,8 @@ TEST_F(GtkShellTest, ViewsStayOnTheApplicationsPages) {
 }
 
 TEST_F(GtkShellTest, TheAppSchemeServesPackedFilesLocalFilesAndNotFound) {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
-                                      ("shell test ü " + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("shell test ü " + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "note #1.txt") << "local text";
     GtkShellWindow& window = open(options("settings"));
@@ -271,9 +272,12 @@ TEST_F(GtkShellTest, TheAppSchemeServesPackedFilesLocalFilesAndNotFound) {
           module: (await get("/page.js")).type,
           page: (await get("/index.html")).blobType,
           missing: (await get("/missing.js")).status,
-          file: await get(")" + file_url((dir / "note #1.txt").string()) + R"("),
-          folder: (await get(")" + file_url(dir.string()) + R"(")).status,
-          absent: (await get(")" + file_url((dir / "absent").string()) + R"(")).status,
+          file: await get(")" + file_url((dir / "note #1.txt").string()) +
+                                         R"("),
+          folder: (await get(")" + file_url(dir.string()) +
+                                         R"(")).status,
+          absent: (await get(")" + file_url((dir / "absent").string()) +
+                                         R"(")).status,
         };)");
     EXPECT_EQ(result, json::parse(R"({
         "module": "text/javascript", "page": "text/html", "missing": 404,
@@ -293,13 +297,13 @@ TEST_F(GtkShellTest, AlertReturnsAtOnceAndConfirmWaitsForTheAnswer) {
     for (const auto& [response, answer] :
          {std::pair{GTK_RESPONSE_YES, true}, std::pair{GTK_RESPONSE_NO, false}}) {
         std::optional<std::string> result;
-        window.view().call_async_function(
-            R"(return confirm("delete?");)",
-            [&](std::optional<std::string> text, std::string error) {
-                result = text.value_or(error);
-            });
+        window.view().call_async_function(R"(return confirm("delete?");)",
+                                          [&](std::optional<std::string> text, std::string error) {
+                                              result = text.value_or(error);
+                                          });
         GtkMessageDialog* question = nullptr;
-        ASSERT_TRUE(run_until([&] { return (question = find_message_dialog("delete?")) != nullptr; }));
+        ASSERT_TRUE(
+            run_until([&] { return (question = find_message_dialog("delete?")) != nullptr; }));
         EXPECT_FALSE(result.has_value());
         gtk_dialog_response(GTK_DIALOG(question), response);
         ASSERT_TRUE(run_until([&] { return result.has_value(); }));
@@ -390,10 +394,8 @@ TEST_F(GtkShellTest, SizesStayWithinTheWindowsLimitsAndFixedSizeWindowsFollowSet
         double width, height;
         int expected_width, expected_height;
     } cases[] = {
-        {&settings, 100, 100, 384, 390},
-        {&settings, 441.6, 700, 442, 700},
-        {&settings, 900, 2000, 500, 1400},
-        {&toast, 212, 236, 212, 236},
+        {&settings, 100, 100, 384, 390},   {&settings, 441.6, 700, 442, 700},
+        {&settings, 900, 2000, 500, 1400}, {&toast, 212, 236, 212, 236},
         {&toast, 520, 360, 520, 360},
     };
     for (const auto& c : cases) {
@@ -401,7 +403,8 @@ TEST_F(GtkShellTest, SizesStayWithinTheWindowsLimitsAndFixedSizeWindowsFollowSet
         EXPECT_TRUE(run_until([&] {
             const auto s = c.window->state();
             return s.width == c.expected_width && s.height == c.expected_height;
-        })) << c.window->label() << " " << c.width << "x" << c.height;
+        })) << c.window->label()
+            << " " << c.width << "x" << c.height;
     }
 }
 
@@ -448,9 +451,18 @@ unsigned long transient_for(GtkWidget* toplevel) {
 
 TEST(GtkDialogs, OnlyAnX11HandleWithAWindowIdNamesAParent) {
     const std::pair<const char*, unsigned long> cases[] = {
-        {"x11:1c00007", 0x1c00007}, {"x11:FFFFFFFF", 0xffffffff}, {"x11:0", 0},
-        {"x11:", 0}, {"x11:1c0000700", 0}, {"x11:-5", 0}, {"x11:+5", 0}, {"x11:5 ", 0},
-        {"x11:0x5", 0}, {"wayland:abc", 0}, {"1c00007", 0}, {"", 0},
+        {"x11:1c00007", 0x1c00007},
+        {"x11:FFFFFFFF", 0xffffffff},
+        {"x11:0", 0},
+        {"x11:", 0},
+        {"x11:1c0000700", 0},
+        {"x11:-5", 0},
+        {"x11:+5", 0},
+        {"x11:5 ", 0},
+        {"x11:0x5", 0},
+        {"wayland:abc", 0},
+        {"1c00007", 0},
+        {"", 0},
     };
     for (const auto& [handle, id] : cases) {
         EXPECT_EQ(platform::gtk::x11_window_in_handle(handle).value_or(0), id) << handle;
@@ -458,8 +470,8 @@ TEST(GtkDialogs, OnlyAnX11HandleWithAWindowIdNamesAParent) {
 }
 
 TEST_F(GtkShellTest, FileDialogsAnswerLaterAndSeveralCanBeOpen) {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
-                                      ("dialogs " + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("dialogs " + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     // The window that asks may be another process's: the choosers know it by its handle.
     GtkShellWindow& asking = open(options("settings"));
@@ -479,7 +491,8 @@ TEST_F(GtkShellTest, FileDialogsAnswerLaterAndSeveralCanBeOpen) {
         choosers.clear();
         GList* toplevels = gtk_window_list_toplevels();
         for (GList* l = toplevels; l != nullptr; l = l->next) {
-            if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+            if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) &&
+                gtk_widget_get_visible(GTK_WIDGET(l->data))) {
                 choosers.push_back(GTK_FILE_CHOOSER(l->data));
             }
         }

@@ -86,7 +86,7 @@ GVariant* property(GDBusConnection* bus, const std::string& destination, const c
 
 // A helper program, running from construction to destruction.
 class Child {
-public:
+  public:
     explicit Child(std::vector<const char*> argv) {
         argv.push_back(nullptr);
         GError* error = nullptr;
@@ -109,7 +109,7 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
-private:
+  private:
     GPid pid_ = 0;
 };
 
@@ -117,7 +117,7 @@ private:
 // destruction; a desktop's comes with a host (`bus` stands for it), a bare
 // one has none until register_host.
 class Watcher {
-public:
+  public:
     enum class Host { registered, none };
 
     explicit Watcher(GDBusConnection* bus, Host host = Host::registered) : bus_(bus) {
@@ -134,15 +134,15 @@ public:
     }
 
     void register_host() {
-        GVariant* reply = call(bus_, kWatcher, "/StatusNotifierWatcher", kWatcher,
-                               "RegisterStatusNotifierHost",
-                               g_variant_new("(s)", g_dbus_connection_get_unique_name(bus_)));
+        GVariant* reply =
+            call(bus_, kWatcher, "/StatusNotifierWatcher", kWatcher, "RegisterStatusNotifierHost",
+                 g_variant_new("(s)", g_dbus_connection_get_unique_name(bus_)));
         if (reply != nullptr) {
             g_variant_unref(reply);
         }
     }
 
-private:
+  private:
     void wait_for_owner(bool owned) {
         bool now = !owned;
         guint watch = g_bus_watch_name_on_connection(
@@ -191,7 +191,7 @@ private:
 // destruction. The tray sends a change's signal before it answers a later
 // call, so after that answer the count is complete.
 class SignalCount {
-public:
+  public:
     SignalCount(GDBusConnection* bus, const char* member) : bus_(bus) {
         subscription_ = g_dbus_connection_signal_subscribe(
             bus, nullptr, "org.kde.StatusNotifierItem", member, "/StatusNotifierItem", nullptr,
@@ -203,8 +203,8 @@ public:
         // the daemon answers after it proves the rule is in place, so no
         // signal sent from here on is missed.
         GVariant* reply = g_dbus_connection_call_sync(
-            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-            "GetId", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
+            nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
         if (reply != nullptr) {
             g_variant_unref(reply);
         }
@@ -215,7 +215,7 @@ public:
 
     int count() const { return count_; }
 
-private:
+  private:
     GDBusConnection* bus_;
     guint subscription_ = 0;
     int count_ = 0;
@@ -289,7 +289,7 @@ GtkMenu* shown_menu() {
 }
 
 class GtkTray : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
             << "run under tests/run-in-session.sh";
@@ -421,9 +421,8 @@ protected:
     }
 
     void menu_click(const std::string& item, int id) {
-        GVariant* reply =
-            call(host_, item, "/MenuBar", "com.canonical.dbusmenu", "Event",
-                 g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u));
+        GVariant* reply = call(host_, item, "/MenuBar", "com.canonical.dbusmenu", "Event",
+                               g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u));
         if (reply != nullptr) {
             g_variant_unref(reply);
         }
@@ -568,8 +567,8 @@ TEST_F(GtkTray, SubmenuChildrenAreListedReportClicksAndFollowRelabels) {
     ASSERT_EQ(labels(layout[1].children), (std::vector<std::string>{"30분", "1시간"}));
 
     // The submenu's own item reports nothing; quit, clicked last, ends the wait.
-    for (int id : {layout[1].children[1].id, layout[1].children[0].id, layout[1].id,
-                   layout[3].id}) {
+    for (int id :
+         {layout[1].children[1].id, layout[1].children[0].id, layout[1].id, layout[3].id}) {
         menu_click(item, id);
     }
     run_until([&] { return chosen_.size() == 3; });
@@ -602,24 +601,54 @@ TEST_F(GtkTray, HiddenItemsAreInvisibleToTheHostUntilShownAgain) {
         std::vector<std::pair<std::string, bool>> expected;
     };
     const Case cases[] = {
-        {"resume", false,
-         {{"설정 열기", true}, {"⏸ 잠시 멈춤", true}, {"30분", true}, {"1시간", true},
-          {"▶ 다시 시작", false}, {"종료", true}}},
-        {"pause-60", false,
-         {{"설정 열기", true}, {"⏸ 잠시 멈춤", true}, {"30분", true}, {"1시간", false},
-          {"▶ 다시 시작", false}, {"종료", true}}},
-        {"pause", false,
-         {{"설정 열기", true}, {"⏸ 잠시 멈춤", false}, {"30분", true}, {"1시간", false},
-          {"▶ 다시 시작", false}, {"종료", true}}},
-        {"resume", true,
-         {{"설정 열기", true}, {"⏸ 잠시 멈춤", false}, {"30분", true}, {"1시간", false},
-          {"▶ 다시 시작", true}, {"종료", true}}},
-        {"pause-60", true,
-         {{"설정 열기", true}, {"⏸ 잠시 멈춤", false}, {"30분", true}, {"1시간", true},
-          {"▶ 다시 시작", true}, {"종료", true}}},
-        {"no-such-item", false,
-         {{"설정 열기", true}, {"⏸ 잠시 멈춤", false}, {"30분", true}, {"1시간", true},
-          {"▶ 다시 시작", true}, {"종료", true}}},
+        {"resume",
+         false,
+         {{"설정 열기", true},
+          {"⏸ 잠시 멈춤", true},
+          {"30분", true},
+          {"1시간", true},
+          {"▶ 다시 시작", false},
+          {"종료", true}}},
+        {"pause-60",
+         false,
+         {{"설정 열기", true},
+          {"⏸ 잠시 멈춤", true},
+          {"30분", true},
+          {"1시간", false},
+          {"▶ 다시 시작", false},
+          {"종료", true}}},
+        {"pause",
+         false,
+         {{"설정 열기", true},
+          {"⏸ 잠시 멈춤", false},
+          {"30분", true},
+          {"1시간", false},
+          {"▶ 다시 시작", false},
+          {"종료", true}}},
+        {"resume",
+         true,
+         {{"설정 열기", true},
+          {"⏸ 잠시 멈춤", false},
+          {"30분", true},
+          {"1시간", false},
+          {"▶ 다시 시작", true},
+          {"종료", true}}},
+        {"pause-60",
+         true,
+         {{"설정 열기", true},
+          {"⏸ 잠시 멈춤", false},
+          {"30분", true},
+          {"1시간", true},
+          {"▶ 다시 시작", true},
+          {"종료", true}}},
+        {"no-such-item",
+         false,
+         {{"설정 열기", true},
+          {"⏸ 잠시 멈춤", false},
+          {"30분", true},
+          {"1시간", true},
+          {"▶ 다시 시작", true},
+          {"종료", true}}},
     };
     for (const Case& c : cases) {
         tray_->set_visible(c.id, c.visible);
@@ -824,8 +853,8 @@ std::vector<std::string> item_labels(GtkMenu* menu) {
 // this process announces, such as a selection owner of another client.
 template <typename Pred>
 bool poll_until(Pred done) {
-    const guint tick =
-        g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    const guint tick = g_timeout_add(
+        50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     const bool result = run_until(done);
     g_source_remove(tick);
     return result;
@@ -845,7 +874,7 @@ bool system_tray_running() {
 // trayer, an XEmbed system tray, from construction (once it runs) to
 // destruction (once it is gone).
 class SystemTray {
-public:
+  public:
     SystemTray()
         : process_(std::make_unique<Child>(
               std::vector<const char*>{"trayer", "--edge", "top", "--align", "left"})) {
@@ -858,7 +887,7 @@ public:
     SystemTray(const SystemTray&) = delete;
     SystemTray& operator=(const SystemTray&) = delete;
 
-private:
+  private:
     std::unique_ptr<Child> process_;
 };
 

@@ -55,15 +55,21 @@ std::vector<Command> command_table(const std::string& settings) {
 
 std::vector<std::string> wrong_types(Type type) {
     switch (type) {
-        case Type::string: return {"1", "true", "null", "[]", "{}"};
-        case Type::boolean: return {R"("true")", "1", "null", "[]", "{}"};
-        case Type::record: return {R"("x")", "1", "true", "null", "[]"};
-        case Type::any: return {};
+        case Type::string:
+            return {"1", "true", "null", "[]", "{}"};
+        case Type::boolean:
+            return {R"("true")", "1", "null", "[]", "{}"};
+        case Type::record:
+            return {R"("x")", "1", "true", "null", "[]"};
+        case Type::any:
+            return {};
     }
     return {};
 }
 
-std::string huge_string() { return "\"" + std::string(kHuge, 'A') + "\""; }
+std::string huge_string() {
+    return "\"" + std::string(kHuge, 'A') + "\"";
+}
 
 std::string huge_array() {
     std::string out(kHuge, '0');
@@ -75,7 +81,9 @@ std::string huge_array() {
     return out;
 }
 
-std::string deep_arrays() { return std::string(kDeep, '[') + std::string(kDeep, ']'); }
+std::string deep_arrays() {
+    return std::string(kDeep, '[') + std::string(kDeep, ']');
+}
 
 std::string deep_objects() {
     std::string out;
@@ -178,10 +186,12 @@ TEST_F(HostileInput, MissingOrIllTypedArgumentsAreRejected) {
     std::vector<Case> cases;
     for (const Command& command : command_table(compact_before)) {
         for (const Argument& a : command.arguments) {
-            cases.push_back({command.name, arguments_with(command, a.name, ""),
+            cases.push_back({command.name,
+                             arguments_with(command, a.name, ""),
                              {"invalid argument " + a.name + ": missing"}});
             for (const std::string& wrong : wrong_types(a.type)) {
-                cases.push_back({command.name, arguments_with(command, a.name, wrong),
+                cases.push_back({command.name,
+                                 arguments_with(command, a.name, wrong),
                                  {"invalid argument " + a.name + ": "}});
             }
         }
@@ -199,11 +209,12 @@ TEST_F(HostileInput, HugeArgumentsAreRejectedBeforeTheyAreRead) {
     for (const std::string& value : {huge_string(), huge_array()}) {
         for (const Command& command : command_table(compact_before)) {
             if (command.arguments.empty()) {
-                expect_rejected({command.name, arguments_with(command, "x", value),
-                                 {"arguments too large"}});
+                expect_rejected(
+                    {command.name, arguments_with(command, "x", value), {"arguments too large"}});
             }
             for (const Argument& a : command.arguments) {
-                expect_rejected({command.name, arguments_with(command, a.name, value),
+                expect_rejected({command.name,
+                                 arguments_with(command, a.name, value),
                                  {"invalid argument ", a.name, ": too large"}});
             }
         }
@@ -220,22 +231,27 @@ TEST_F(HostileInput, DeeplyNestedArgumentsAreRejectedNamingTheArgument) {
     for (const Command& command : command_table(compact_before)) {
         for (const std::string& value : values) {
             if (command.arguments.empty()) {
-                cases.push_back({command.name, arguments_with(command, "x", value),
+                cases.push_back({command.name,
+                                 arguments_with(command, "x", value),
                                  {"unreadable arguments: x: nested deeper than 512 levels"}});
             }
             for (const Argument& a : command.arguments) {
-                cases.push_back({command.name, arguments_with(command, a.name, value),
+                cases.push_back({command.name,
+                                 arguments_with(command, a.name, value),
                                  {"unreadable arguments: " + a.name + ": nested deeper than"}});
             }
         }
     }
     // Deep inside a record: a reminder's pass-through layout key.
     const std::string deep_reminder = R"({"name":"n","kind":"daily","layout":)" + values[0] + "}";
-    cases.push_back({"preview_reminder", R"({"reminder":)" + deep_reminder + "}",
+    cases.push_back({"preview_reminder",
+                     R"({"reminder":)" + deep_reminder + "}",
                      {"unreadable arguments: reminder: nested deeper than"}});
-    cases.push_back({"save_settings", R"({"settings":{"reminders":[)" + deep_reminder + "]}}",
+    cases.push_back({"save_settings",
+                     R"({"settings":{"reminders":[)" + deep_reminder + "]}}",
                      {"unreadable arguments: settings: nested deeper than"}});
-    cases.push_back({"save_settings", std::string(kDeep, '[') + std::string(kDeep, ']'),
+    cases.push_back({"save_settings",
+                     std::string(kDeep, '[') + std::string(kDeep, ']'),
                      {"unreadable arguments: [0]: nested deeper than"}});
     for (const Case& c : cases) {
         expect_rejected(c);
@@ -248,8 +264,9 @@ TEST_F(HostileInput, TheDispatcherStillWorksAfterwards) {
     }
     models::Settings changed = settings_before;
     changed.theme = "black";
-    EXPECT_TRUE(call("save_settings", R"({"settings":)" + models::settings_to_compact(changed) + "}")
-                    .resolved());
+    EXPECT_TRUE(
+        call("save_settings", R"({"settings":)" + models::settings_to_compact(changed) + "}")
+            .resolved());
     EXPECT_EQ(store::load(f.app.config_home).theme, "black");
     EXPECT_TRUE(call("set_paused", R"({"paused":true})").resolved());
     EXPECT_TRUE(f.state.paused.load());

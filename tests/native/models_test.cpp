@@ -39,10 +39,10 @@ TEST(Models, EmptyObjectReadsAsEveryDefaultAndWritesAllKeysInOrder) {
     EXPECT_EQ(s.title_color, models::default_title_color());
 
     const std::vector<std::string> expected = {
-        "language",      "theme",       "bodyFont",     "customFonts",   "homeBg",
+        "language",      "theme",         "bodyFont",     "customFonts", "homeBg",
         "homeBgColor",   "homeBgDefault", "homeBgRepeat", "homeBgScrim", "titleColor",
-        "listFontColor", "listColor",   "listOpacity",  "uiSize",        "homeHeight",
-        "alwaysOnTop",   "titleInBar",  "autostart",    "idlePause",     "idleMinutes",
+        "listFontColor", "listColor",     "listOpacity",  "uiSize",      "homeHeight",
+        "alwaysOnTop",   "titleInBar",    "autostart",    "idlePause",   "idleMinutes",
         "holdWhenBusy",  "toastDefaults", "reminders"};
     EXPECT_EQ(top_level_keys(models::settings_to_compact(s)), expected);
 }

@@ -62,9 +62,9 @@ TEST_F(NotifyTest, FullModeCoversThePrimaryMonitorInLogicalPixels) {
     f.shell.monitor = platform::Monitor{0, 0, 2880, 1800, 2.0};
     toast(reminder("image", true));
     EXPECT_EQ(f.shell.window("notify")->options().size.width, 340);
-    EXPECT_EQ(f.shell.log, (std::vector<std::string>{"notify: create", "notify: on-top",
-                                                     "notify: size 1440x900",
-                                                     "notify: position 0,0", "notify: show"}));
+    EXPECT_EQ(f.shell.log,
+              (std::vector<std::string>{"notify: create", "notify: on-top", "notify: size 1440x900",
+                                        "notify: position 0,0", "notify: show"}));
 }
 
 TEST_F(NotifyTest, AnyOtherStyleIsFullModeWithTheLargerCreationSize) {
@@ -80,8 +80,8 @@ TEST_F(NotifyTest, AnyOtherStyleIsFullModeWithTheLargerCreationSize) {
 TEST_F(NotifyTest, WithoutAPrimaryMonitorTheToastIsStillShown) {
     f.shell.monitor.reset();
     toast(reminder("image", true));
-    EXPECT_EQ(f.shell.log, (std::vector<std::string>{"notify: create", "notify: on-top",
-                                                     "notify: show"}));
+    EXPECT_EQ(f.shell.log,
+              (std::vector<std::string>{"notify: create", "notify: on-top", "notify: show"}));
 }
 
 TEST_F(NotifyTest, NoWindowWorkHappensInsideTheCall) {

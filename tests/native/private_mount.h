@@ -23,7 +23,7 @@
 #include <string>
 
 class PrivateMount {
-public:
+  public:
     // A tmpfs of `bytes` on `dir`; null with the reason in `why_not`.
     static std::unique_ptr<PrivateMount> tmpfs(const std::filesystem::path& dir, std::size_t bytes,
                                                std::string& why_not) {
@@ -47,7 +47,7 @@ public:
     // The mounted folder, as this process reaches it.
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     PrivateMount(pid_t pid, int hold, std::filesystem::path path)
         : pid_(pid), hold_(hold), path_(std::move(path)) {}
 
@@ -65,9 +65,12 @@ private:
         unsigned long kept = 0;
         struct statvfs info {};
         if (bind_read_only && ::statvfs(target.c_str(), &info) == 0) {
-            if (info.f_flag & ST_NOSUID) kept |= MS_NOSUID;
-            if (info.f_flag & ST_NODEV) kept |= MS_NODEV;
-            if (info.f_flag & ST_NOEXEC) kept |= MS_NOEXEC;
+            if (info.f_flag & ST_NOSUID)
+                kept |= MS_NOSUID;
+            if (info.f_flag & ST_NODEV)
+                kept |= MS_NODEV;
+            if (info.f_flag & ST_NOEXEC)
+                kept |= MS_NOEXEC;
         }
         int report[2];
         int hold[2];
@@ -95,7 +98,8 @@ private:
                 ::close(fd);
             };
             if (root) {
-                if (::unshare(CLONE_NEWNS) != 0) fail("unshare(CLONE_NEWNS)");
+                if (::unshare(CLONE_NEWNS) != 0)
+                    fail("unshare(CLONE_NEWNS)");
             } else {
                 if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
                     fail("unshare(CLONE_NEWUSER | CLONE_NEWNS), user namespaces unavailable");
@@ -112,8 +116,8 @@ private:
                 if (::mount(target.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
                     fail("bind mount");
                 }
-                if (::mount(nullptr, target.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY | kept,
-                            nullptr) != 0) {
+                if (::mount(nullptr, target.c_str(), nullptr,
+                            MS_BIND | MS_REMOUNT | MS_RDONLY | kept, nullptr) != 0) {
                     fail("read-only remount");
                 }
             } else if (::mount("tmpfs", target.c_str(), "tmpfs", 0, tmpfs_options.c_str()) != 0) {
@@ -138,12 +142,13 @@ private:
         char buffer[256];
         ssize_t n;
         while ((n = ::read(report[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-            if (n > 0) reported.append(buffer, static_cast<std::size_t>(n));
+            if (n > 0)
+                reported.append(buffer, static_cast<std::size_t>(n));
         }
         ::close(report[0]);
         std::unique_ptr<PrivateMount> mount(new PrivateMount(
-            pid, hold[1], std::filesystem::path("/proc") / std::to_string(pid) / "root" /
-                              dir.relative_path()));
+            pid, hold[1],
+            std::filesystem::path("/proc") / std::to_string(pid) / "root" / dir.relative_path()));
         if (!reported.empty()) {
             why_not = "cannot mount a private file system (" + reported + ")";
             return nullptr;

@@ -5,16 +5,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <thread>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -85,8 +85,12 @@ struct Harness {
 
     void tick_at(Int t) {
         const platform::Presence now = presence ? presence(t) : platform::Presence{};
-        last = scheduler::tick(state, scheduler::local_time_at(t),
-                               [&](const models::Reminder& r) { fires.push_back({t, r.id}); }, now);
+        last = scheduler::tick(
+            state, scheduler::local_time_at(t),
+            [&](const models::Reminder& r) {
+                fires.push_back({t, r.id});
+            },
+            now);
     }
 
     // Ticks every `step` seconds from `from` up to and including `to`.
@@ -533,7 +537,9 @@ TEST_F(Scheduler, ClockFaults) {
     const auto i = [](Int minutes, std::string start = "", std::string end = "") {
         return with_id(interval(minutes, std::move(start), std::move(end)), "i");
     };
-    const auto d = [](std::vector<std::string> times) { return with_id(daily(std::move(times)), "d"); };
+    const auto d = [](std::vector<std::string> times) {
+        return with_id(daily(std::move(times)), "d");
+    };
     const char* kst = "KST-9";
     const Case cases[] = {
         {"forward three hours: one catch-up, missed fixed times stay missed",
@@ -687,13 +693,12 @@ TEST_F(Scheduler, StopEndsTheLoopAndNoToastFollowsIt) {
         std::atomic<bool> stopped{false};
         std::atomic<int> after_stop{0};
         auto shell_alive = std::make_unique<int>(1);
-        auto loop = scheduler::start(
-            state,
-            [&](const models::Reminder&) {
-                after_stop += stopped ? 1 : 0;
-                toasts += *shell_alive;
-            },
-            {}, {std::chrono::milliseconds(1), minute_per_check(), {}});
+        auto loop = scheduler::start(state,
+                                     [&](const models::Reminder&) {
+                                         after_stop += stopped ? 1 : 0;
+                                         toasts += *shell_alive;
+                                     },
+                                     {}, {std::chrono::milliseconds(1), minute_per_check(), {}});
         ASSERT_TRUE(eventually([&] { return toasts > 0; }));
         loop->stop();
         stopped = true;
@@ -709,15 +714,16 @@ TEST_F(Scheduler, AFailingCheckIsReportedOnceAndTheNextChecksRun) {
     auto readings = std::make_shared<std::atomic<int>>(0);
     std::atomic<int> toasts{0};
     ::testing::internal::CaptureStderr();
-    auto loop = scheduler::start(
-        state, [&](const models::Reminder&) { ++toasts; }, {},
-        {std::chrono::milliseconds(1), [working, readings] {
-             if ((*readings)++ < 5) {
-                 return scheduler::local_time_at(std::numeric_limits<Int>::max());
-             }
-             return working();
-         },
-         {}});
+    auto loop =
+        scheduler::start(state, [&](const models::Reminder&) { ++toasts; }, {},
+                         {std::chrono::milliseconds(1),
+                          [working, readings] {
+                              if ((*readings)++ < 5) {
+                                  return scheduler::local_time_at(std::numeric_limits<Int>::max());
+                              }
+                              return working();
+                          },
+                          {}});
     const bool fired = eventually([&] { return toasts > 0; });
     loop->stop();
     const std::string report = ::testing::internal::GetCapturedStderr();
@@ -775,10 +781,8 @@ TEST(SchedulerLoop, ChecksFallOnTheQuarterMinutesOfTheWallClock) {
     };
     const Case cases[] = {
         {minute, minute + 15'000},  // on a boundary: the next one, not this one again
-        {minute + 1, minute + 15'000},
-        {minute + 14'999, minute + 15'000},
-        {minute + 44'000, minute + 45'000},
-        {minute + 59'999, minute + 60'000},
+        {minute + 1, minute + 15'000},      {minute + 14'999, minute + 15'000},
+        {minute + 44'000, minute + 45'000}, {minute + 59'999, minute + 60'000},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(scheduler::next_check(at(c.now), milliseconds(15'000)), at(c.next)) << c.now;
@@ -812,26 +816,48 @@ TEST_F(Scheduler, PresenceTimelines) {
     };
     const Case cases[] = {
         {"interval: the time away is the break; it fires an interval after the return",
-         interval(10, "", ""), true, noon + 3600, away_between(noon + 60, noon + 1500),
+         interval(10, "", ""),
+         true,
+         noon + 3600,
+         away_between(noon + 60, noon + 1500),
          {"01 12:35:00", "01 12:45:00", "01 12:55:00"}},
-        {"interval: idle for less than idleMinutes is not away", interval(10, "", ""), true,
-         noon + 1200, [&](Int t) { return idle_for((t - noon) % 240); },
+        {"interval: idle for less than idleMinutes is not away",
+         interval(10, "", ""),
+         true,
+         noon + 1200,
+         [&](Int t) { return idle_for((t - noon) % 240); },
          {"01 12:10:00", "01 12:20:00"}},
-        {"interval: a locked screen is away", interval(10, "", ""), true, noon + 1800,
+        {"interval: a locked screen is away",
+         interval(10, "", ""),
+         true,
+         noon + 1800,
          [&](Int t) {
              platform::Presence p;
              p.locked = t >= noon + 300 && t < noon + 1200;
              return p;
          },
          {"01 12:30:00"}},
-        {"interval: with idlePause off, away changes nothing", interval(10, "", ""), false,
-         noon + 1800, away_between(noon + 60, noon + 1500),
+        {"interval: with idlePause off, away changes nothing",
+         interval(10, "", ""),
+         false,
+         noon + 1800,
+         away_between(noon + 60, noon + 1500),
          {"01 12:10:00", "01 12:20:00", "01 12:30:00"}},
-        {"fixed: due while away, shown once on the return", daily({"12:05"}), true, noon + 1800,
-         away_between(noon, noon + 1200), {"01 12:20:00"}},
-        {"fixed: due while away, no return that day, never shown", daily({"23:50"}), true,
-         utc(2026, 6, 2, 1, 0, 0), away_between(noon, utc(2026, 6, 2, 0, 30, 0)), {}},
-        {"fixed: full screen does not stop it firing (the queue holds it)", daily({"12:05"}), true,
+        {"fixed: due while away, shown once on the return",
+         daily({"12:05"}),
+         true,
+         noon + 1800,
+         away_between(noon, noon + 1200),
+         {"01 12:20:00"}},
+        {"fixed: due while away, no return that day, never shown",
+         daily({"23:50"}),
+         true,
+         utc(2026, 6, 2, 1, 0, 0),
+         away_between(noon, utc(2026, 6, 2, 0, 30, 0)),
+         {}},
+        {"fixed: full screen does not stop it firing (the queue holds it)",
+         daily({"12:05"}),
+         true,
          noon + 600,
          [](Int) {
              platform::Presence p;
@@ -872,12 +898,19 @@ TEST_F(Scheduler, StatusTellsAwayBusyAndTheNextToast) {
     EXPECT_EQ(h.last.next, (scheduler::Upcoming{"r1", "물 마시기", t + 600}));
     EXPECT_FALSE(h.last.holds_toasts());
 
-    for (const auto& [presence, kind] :
-         {std::pair{idle_for(3600), scheduler::Status::Kind::away},
-          std::pair{[] { platform::Presence p; p.fullscreen = true; return p; }(),
-                    scheduler::Status::Kind::busy},
-          std::pair{[] { platform::Presence p; p.do_not_disturb = true; return p; }(),
-                    scheduler::Status::Kind::busy}}) {
+    for (const auto& [presence, kind] : {std::pair{idle_for(3600), scheduler::Status::Kind::away},
+                                         std::pair{[] {
+                                                       platform::Presence p;
+                                                       p.fullscreen = true;
+                                                       return p;
+                                                   }(),
+                                                   scheduler::Status::Kind::busy},
+                                         std::pair{[] {
+                                                       platform::Presence p;
+                                                       p.do_not_disturb = true;
+                                                       return p;
+                                                   }(),
+                                                   scheduler::Status::Kind::busy}}) {
         h.presence = [presence = presence](Int) { return presence; };
         h.tick_at(t + 15);
         EXPECT_EQ(h.last.kind, kind);
@@ -976,7 +1009,8 @@ TEST_F(Scheduler, NextTimesOfEachEnabledReminder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         models::Settings s = settings_with({c.reminder});
-        const auto times = scheduler::next_times(s, SchedState{}, scheduler::local_time_at(monday_noon));
+        const auto times =
+            scheduler::next_times(s, SchedState{}, scheduler::local_time_at(monday_noon));
         const auto found = times.find("r1");
         EXPECT_EQ(found == times.end() ? std::nullopt : std::optional<Int>(found->second), c.next);
     }

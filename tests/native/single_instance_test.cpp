@@ -245,15 +245,9 @@ TEST(SingleInstance, AWellFormedMessageReachesTheInstanceAsSentAndNothingElseDoe
         bool delivered;
     };
     const Case cases[] = {
-        {"activate\n", true},
-        {"pause 30\n", true},
-        {"quit\n", true},
-        {"Pause\n", false},
-        {"pause -3\n", false},
-        {"pause 30 40\n", false},
-        {"pause \n", false},
-        {"\n", false},
-        {std::string(33, 'a') + "\n", false},
+        {"activate\n", true}, {"pause 30\n", true},  {"quit\n", true},
+        {"Pause\n", false},   {"pause -3\n", false}, {"pause 30 40\n", false},
+        {"pause \n", false},  {"\n", false},         {std::string(33, 'a') + "\n", false},
     };
     for (const Case& c : cases) {
         messages.clear();
@@ -267,8 +261,9 @@ TEST(SingleInstance, AWellFormedMessageReachesTheInstanceAsSentAndNothingElseDoe
         run_until([&] { return answered.load(); });
         talk.join();
         EXPECT_EQ(reply, c.delivered ? "ok\n" : "") << c.sent;
-        EXPECT_EQ(messages, c.delivered ? std::vector<std::string>{c.sent.substr(0, c.sent.size() - 1)}
-                                        : std::vector<std::string>{})
+        EXPECT_EQ(messages, c.delivered
+                                ? std::vector<std::string>{c.sent.substr(0, c.sent.size() - 1)}
+                                : std::vector<std::string>{})
             << c.sent;
     }
     // A later launch carries its own message.

@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class StoreTest : public ::testing::Test {
-protected:
+  protected:
     fs::path file() const { return dir_.path() / "VELNO-Blinker" / "settings.json"; }
     fs::path backup() const { return dir_.path() / "VELNO-Blinker" / "settings.json.bak"; }
     const fs::path& base() const { return dir_.path(); }
@@ -25,7 +25,7 @@ protected:
         return out;
     }
 
-private:
+  private:
     TempDir dir_;
 };
 
@@ -51,8 +51,8 @@ TEST_F(StoreTest, LegacyValuesAreMigratedAndSavedAtOnce) {
 
 TEST_F(StoreTest, EveryLegacyThemeAndTitleColourHasItsReplacement) {
     const std::pair<const char*, const char*> themes[] = {
-        {"pink", "strawberry"}, {"blue", "berry"}, {"green", "melon"}, {"yellow", "lemon"},
-        {"soda", "soda"},       {"Pink", "Pink"}};
+        {"pink", "strawberry"}, {"blue", "berry"}, {"green", "melon"},
+        {"yellow", "lemon"},    {"soda", "soda"},  {"Pink", "Pink"}};
     for (const auto& [stored, loaded] : themes) {
         write_text(file(), std::string(R"({"theme":")") + stored + "\"}");
         EXPECT_EQ(store::load(base()).theme, loaded) << stored;
@@ -75,8 +75,8 @@ TEST_F(StoreTest, DocumentsNeedingNoRepairAreNotRewritten) {
 }
 
 TEST_F(StoreTest, UnreadableDocumentsAreMovedAsideAndDefaultsUsedInMemory) {
-    for (const char* text : {"{not json", R"({"reminders":[{"name":"no kind"}]})",
-                             "{\"theme\":\"\xc3\x28\"}"}) {
+    for (const char* text :
+         {"{not json", R"({"reminders":[{"name":"no kind"}]})", "{\"theme\":\"\xc3\x28\"}"}) {
         write_text(backup(), "older backup");
         write_text(file(), text);
         models::Settings s = store::load(base());

@@ -102,8 +102,8 @@ TEST_F(ThemesTest, ImportRefusesWhatIsNotARegularFileOfAThemesSize) {
     fs::resize_file(huge, themes::kMaxThemeFileBytes + 1);  // sparse: no disk used
     const fs::path largest = f.dir.path() / "largest.blinkS2";
     write_text(largest, std::string(themes::kMaxThemeFileBytes, ' '));
-    for (const fs::path& refused : {f.dir.path() / "fifo.blinkS2", fs::path("/dev/zero"), huge,
-                                    f.dir.path()}) {
+    for (const fs::path& refused :
+         {f.dir.path() / "fifo.blinkS2", fs::path("/dev/zero"), huge, f.dir.path()}) {
         f.shell.dialog_answers.push_back(refused);
         EXPECT_EQ(call("import_theme").result, R"({"kind":"invalid"})") << refused;
     }

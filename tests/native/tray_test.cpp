@@ -36,9 +36,9 @@ TEST_F(TrayTest, MenuFollowsTheLanguageWithPauseChoicesAndEachReminderUnderTest)
     FakeTray& en = build("en");
     EXPECT_EQ(en.options.id, "main");
     EXPECT_EQ(en.options.tooltip, "BLINKER health reminder");
-    EXPECT_EQ(labels(en), (std::vector<std::string>{"open=Open settings", "pause=⏸ Pause",
-                                                    "resume=▶ Resume", "test=Test notification",
-                                                    "quit=Quit"}));
+    EXPECT_EQ(labels(en),
+              (std::vector<std::string>{"open=Open settings", "pause=⏸ Pause", "resume=▶ Resume",
+                                        "test=Test notification", "quit=Quit"}));
     EXPECT_EQ(en.label("pause-30"), "For 30 minutes");
     EXPECT_EQ(en.label("pause-resumed"), "Until resumed");
     EXPECT_FALSE(en.visible("resume"));
@@ -52,9 +52,9 @@ TEST_F(TrayTest, MenuFollowsTheLanguageWithPauseChoicesAndEachReminderUnderTest)
     }
     FakeTray& ko = build("ko");
     EXPECT_EQ(ko.options.tooltip, "BLINKER 건강 알림");
-    EXPECT_EQ(labels(ko), (std::vector<std::string>{"open=설정 열기", "pause=⏸ 잠시 멈춤",
-                                                    "resume=▶ 다시 시작", "test=테스트 알림",
-                                                    "quit=종료"}));
+    EXPECT_EQ(labels(ko),
+              (std::vector<std::string>{"open=설정 열기", "pause=⏸ 잠시 멈춤",
+                                        "resume=▶ 다시 시작", "test=테스트 알림", "quit=종료"}));
 }
 
 TEST_F(TrayTest, PauseChoicesPauseUntilTheirTimeAndResumeShowsItself) {

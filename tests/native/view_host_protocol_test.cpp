@@ -116,7 +116,8 @@ TEST(ViewHostChannel, MessagesArriveThenACleanEndHasNoReason) {
     end.write_raw(encode_frame(R"({"type":"windows","in_use":true})") + encode_frame("{}"));
     end.hang_up();
     end.run_until_closed();
-    EXPECT_EQ(end.received, (std::vector<json>{{{"type", "windows"}, {"in_use", true}}, json::object()}));
+    EXPECT_EQ(end.received,
+              (std::vector<json>{{{"type", "windows"}, {"in_use", true}}, json::object()}));
     EXPECT_EQ(*end.closed, "");
     EXPECT_FALSE(end.channel->open());
 }
@@ -141,8 +142,10 @@ TEST(ViewHostChannel, WhatOneEndSendsTheOtherReceives) {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
     std::vector<json> got;
-    Channel a(fds[0], [](const json&) {}, [](const std::string&) {});
-    Channel b(fds[1], [&](const json& m) { got.push_back(m); }, [](const std::string&) {});
+    Channel a(
+        fds[0], [](const json&) {}, [](const std::string&) {});
+    Channel b(
+        fds[1], [&](const json& m) { got.push_back(m); }, [](const std::string&) {});
     // Larger than a socket buffer: the rest waits for the socket to drain.
     const json big = {{"args", std::string(3 << 20, 'x')}};
     a.send(big);
@@ -186,10 +189,11 @@ TEST(ViewHostWindowOptions, OptionsSurviveTheWireAndIncompleteOnesAreRefused) {
 }
 
 class ViewHostDispatch : public ::testing::Test {
-protected:
+  protected:
     ViewHostDispatch()
-        : host_(shell_, [this](const json& m) { sent_.push_back(m); }, [this] { return in_use_; },
-                nullptr) {}
+        : host_(
+              shell_, [this](const json& m) { sent_.push_back(m); }, [this] { return in_use_; },
+              nullptr) {}
 
     void create(long long id, const std::string& label) {
         platform::WindowOptions o;
@@ -217,9 +221,9 @@ TEST_F(ViewHostDispatch, OperationsReachOnlyWindowsThisHostCreated) {
     // Id 1 was closed; a new window of its label must not answer to it.
     host_.handle({{"type", "op"}, {"id", 1}, {"op", "show"}});
     host_.handle({{"type", "op"}, {"id", 2}, {"op", "focus"}});
-    EXPECT_EQ(shell_.log, (std::vector<std::string>{
-                              "settings: create", "settings: size 320x240", "settings: on-top",
-                              "settings: close", "settings: create", "settings: focus"}));
+    EXPECT_EQ(shell_.log, (std::vector<std::string>{"settings: create", "settings: size 320x240",
+                                                    "settings: on-top", "settings: close",
+                                                    "settings: create", "settings: focus"}));
 }
 
 TEST_F(ViewHostDispatch, ClosedWindowsAndTheInUseChangeAreReported) {
@@ -234,10 +238,10 @@ TEST_F(ViewHostDispatch, ClosedWindowsAndTheInUseChangeAreReported) {
     host_.windows_changed();  // nothing new: nothing sent
     shell_.fail_window_creation = true;
     create(3, "posedit");
-    EXPECT_EQ(sent_, (std::vector<json>{
-                         {{"type", "windows"}, {"closed", {1}}, {"in_use", false}},
-                         {{"type", "windows"}, {"closed", json::array()}, {"in_use", true}},
-                         {{"type", "windows"}, {"closed", {3}}, {"in_use", true}}}));
+    EXPECT_EQ(sent_,
+              (std::vector<json>{{{"type", "windows"}, {"closed", {1}}, {"in_use", false}},
+                                 {{"type", "windows"}, {"closed", json::array()}, {"in_use", true}},
+                                 {{"type", "windows"}, {"closed", {3}}, {"in_use", true}}}));
 }
 
 TEST_F(ViewHostDispatch, CommandCallsGoOutAndOnlyTheirOwnRepliesSettleThem) {
@@ -246,7 +250,8 @@ TEST_F(ViewHostDispatch, CommandCallsGoOutAndOnlyTheirOwnRepliesSettleThem) {
     shell_.command_handler("get_settings", "{}", first);
     shell_.command_handler("save", R"({"a":1})", second);
     ASSERT_EQ(sent_.size(), 2u);
-    EXPECT_EQ(sent_[1], json::parse(R"({"type":"invoke","call":2,"name":"save","args":"{\"a\":1}"})"));
+    EXPECT_EQ(sent_[1],
+              json::parse(R"({"type":"invoke","call":2,"name":"save","args":"{\"a\":1}"})"));
     const json call1 = sent_[0]["call"];
     host_.handle({{"type", "reply"}, {"call", 99}, {"ok", true}, {"value", "1"}});
     host_.handle({{"type", "reply"}, {"call", call1}, {"ok", true}, {"value", R"({"x":1})"}});

@@ -40,9 +40,10 @@ TEST_F(WindowsTest, SettingsWindowIsCreatedHiddenCentredWithItsLimits) {
 }
 
 TEST_F(WindowsTest, SettingsWindowTitleFollowsTheLanguageAtCreation) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"en", "BLINKER — Health Reminder"}, {"ko", "BLINKER — 건강 알림"},
-        {"", "BLINKER — 건강 알림"},         {"en-US", "BLINKER — 건강 알림"}};
+    const std::pair<const char*, const char*> cases[] = {{"en", "BLINKER — Health Reminder"},
+                                                         {"ko", "BLINKER — 건강 알림"},
+                                                         {"", "BLINKER — 건강 알림"},
+                                                         {"en-US", "BLINKER — 건강 알림"}};
     for (const auto& [language, title] : cases) {
         models::Settings s;
         s.language = language;

@@ -17,7 +17,7 @@ const char* const kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "X
 
 // Sets exactly the given variables among kVariables for its lifetime.
 class Environment {
-public:
+  public:
     explicit Environment(const std::map<std::string, std::string>& values) {
         for (const char* name : kVariables) {
             const char* old = std::getenv(name);
@@ -40,7 +40,7 @@ public:
         }
     }
 
-private:
+  private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 

@@ -33,13 +33,13 @@ struct Packed {
 
 std::string mime_type(const fs::path& file) {
     static const std::map<std::string, std::string> types = {
-        {".html", "text/html"},      {".htm", "text/html"},        {".js", "text/javascript"},
-        {".mjs", "text/javascript"}, {".css", "text/css"},         {".json", "application/json"},
-        {".svg", "image/svg+xml"},   {".png", "image/png"},        {".jpg", "image/jpeg"},
-        {".jpeg", "image/jpeg"},     {".gif", "image/gif"},        {".webp", "image/webp"},
-        {".ico", "image/x-icon"},    {".ttf", "font/ttf"},         {".otf", "font/otf"},
-        {".woff", "font/woff"},      {".woff2", "font/woff2"},     {".mp3", "audio/mpeg"},
-        {".wav", "audio/wav"},       {".ogg", "audio/ogg"},        {".txt", "text/plain"},
+        {".html", "text/html"},      {".htm", "text/html"},    {".js", "text/javascript"},
+        {".mjs", "text/javascript"}, {".css", "text/css"},     {".json", "application/json"},
+        {".svg", "image/svg+xml"},   {".png", "image/png"},    {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},     {".gif", "image/gif"},    {".webp", "image/webp"},
+        {".ico", "image/x-icon"},    {".ttf", "font/ttf"},     {".otf", "font/otf"},
+        {".woff", "font/woff"},      {".woff2", "font/woff2"}, {".mp3", "audio/mpeg"},
+        {".wav", "audio/wav"},       {".ogg", "audio/ogg"},    {".txt", "text/plain"},
     };
     std::string extension = file.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),

@@ -35,9 +35,9 @@ std::optional<std::string> Table::read(const Entry& entry) const {
     }
     std::string out(entry.size, '\0');
     std::size_t decoded_size = out.size();
-    const BrotliDecoderResult result = BrotliDecoderDecompress(
-        entry.compressed_size, blob_.data() + entry.offset, &decoded_size,
-        reinterpret_cast<std::uint8_t*>(out.data()));
+    const BrotliDecoderResult result =
+        BrotliDecoderDecompress(entry.compressed_size, blob_.data() + entry.offset, &decoded_size,
+                                reinterpret_cast<std::uint8_t*>(out.data()));
     if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != entry.size) {
         return std::nullopt;
     }

@@ -22,7 +22,7 @@ struct Entry {
 
 // Entries are sorted by path. Immutable, so safe to share between threads.
 class Table {
-public:
+  public:
     Table(std::span<const Entry> entries, std::span<const unsigned char> blob)
         : entries_(entries), blob_(blob) {}
 
@@ -38,7 +38,7 @@ public:
 
     std::span<const Entry> entries() const { return entries_; }
 
-private:
+  private:
     std::span<const Entry> entries_;
     std::span<const unsigned char> blob_;
 };

@@ -1,9 +1,8 @@
 #include "platform/bridge/bridge.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "platform/assets/assets.h"
 
@@ -180,7 +179,8 @@ std::string start_script(std::string_view label, std::string_view init_script) {
     const std::optional<std::string> shell_object = entry ? scripts.read(*entry) : std::nullopt;
     // The shell object script is one function expression taking the label.
     std::string script = shell_object.value_or("(function () {})");
-    script += "(" + json(std::string(label)).dump(-1, ' ', false, json::error_handler_t::replace) + ");\n";
+    script += "(" + json(std::string(label)).dump(-1, ' ', false, json::error_handler_t::replace) +
+              ");\n";
     script += init_script;
     return script;
 }
@@ -190,7 +190,8 @@ std::optional<std::string> dispatch_script(std::string_view event, std::string_v
         return std::nullopt;
     }
     return "window.__BLINKER__ && window.__BLINKER__.__dispatch(" +
-           json(std::string(event)).dump(-1, ' ', false, json::error_handler_t::replace) + ", " + std::string(json_payload) + ");";
+           json(std::string(event)).dump(-1, ' ', false, json::error_handler_t::replace) + ", " +
+           std::string(json_payload) + ");";
 }
 
 }  // namespace platform::bridge

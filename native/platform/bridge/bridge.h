@@ -60,7 +60,7 @@ std::variant<Message, std::string> parse(std::string_view text);
 // What a page's messages act on: the application's commands and events, and
 // the window hosting the page. A backend implements it for each of its windows.
 class Page {
-public:
+  public:
     virtual ~Page() = default;
     virtual void run_command(const std::string& name, const std::string& args,
                              std::shared_ptr<Reply> reply) = 0;
@@ -74,7 +74,7 @@ public:
     virtual void set_size(double width, double height) = 0;  // logical pixels
     virtual void set_position(double x, double y) = 0;       // logical pixels
     virtual void set_always_on_top(bool on_top) = 0;
-    virtual int scale() const = 0;                  // physical pixels per logical pixel
+    virtual int scale() const = 0;                         // physical pixels per logical pixel
     virtual std::pair<int, int> logical_size() const = 0;  // the content area
 };
 

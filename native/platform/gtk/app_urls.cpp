@@ -7,9 +7,12 @@ constexpr std::string_view kOrigin = "app://localhost";
 constexpr std::string_view kFilePrefix = "/file/";
 
 int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -73,7 +76,8 @@ Route route_of(std::string_view uri) {
             return NoRoute{};
         }
         const std::size_t first = decoded->find_first_not_of('/');
-        return FileRoute{"/" + (first == std::string::npos ? std::string() : decoded->substr(first))};
+        return FileRoute{"/" +
+                         (first == std::string::npos ? std::string() : decoded->substr(first))};
     }
     auto decoded = percent_decode(*path);
     if (!decoded) {

@@ -100,8 +100,8 @@ void on_yes_no_response(GtkDialog* dialog, gint response, gpointer data) {
     (*done)(response == GTK_RESPONSE_YES);
 }
 
-GtkWidget* new_message_dialog(GtkMessageType type, GtkButtonsType buttons,
-                              const std::string& text, GtkWindow* parent) {
+GtkWidget* new_message_dialog(GtkMessageType type, GtkButtonsType buttons, const std::string& text,
+                              GtkWindow* parent) {
     GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, type,
                                                buttons, "%s", text.c_str());
     gtk_window_set_position(GTK_WINDOW(dialog),

@@ -11,10 +11,10 @@
 #include "platform/gtk/app_icon.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/webview.h"
-#include "platform/viewhost/remote_shell.h"
 #include "platform/linux/autostart.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/xdg_dirs.h"
+#include "platform/viewhost/remote_shell.h"
 #ifdef BLINKER_TEST_HOOKS
 #include "platform/gtk/test_hook.h"
 #endif

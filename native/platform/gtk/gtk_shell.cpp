@@ -1,9 +1,9 @@
 #include "platform/gtk/gtk_shell.h"
 
 #include <gtk/gtk.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/bridge/bridge.h"
 #include "platform/gtk/gtk_dialogs.h"
@@ -106,7 +106,8 @@ bool GtkShell::post(std::function<void()> task) {
             }
             return G_SOURCE_REMOVE;
         },
-        new Posted{posts_, std::move(task)}, [](gpointer data) { delete static_cast<Posted*>(data); });
+        new Posted{posts_, std::move(task)},
+        [](gpointer data) { delete static_cast<Posted*>(data); });
     return true;
 }
 
@@ -146,8 +147,7 @@ void GtkShell::open_file(const std::string& title, std::optional<FileFilter> fil
 }
 
 void GtkShell::save_file(const std::string& title, std::optional<FileFilter> filter,
-                         const std::string& proposed_name,
-                         PathCallback done) {
+                         const std::string& proposed_name, PathCallback done) {
     save_file_dialog(title, std::move(filter), proposed_name,
                      dialog_parent_ ? dialog_parent_() : "", std::move(done));
 }

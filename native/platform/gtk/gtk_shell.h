@@ -31,7 +31,7 @@ struct ShellConfig {
 };
 
 class GtkShell final : public Shell {
-public:
+  public:
     // Call after gtk_init.
     explicit GtkShell(ShellConfig config);
     ~GtkShell() override;
@@ -48,8 +48,7 @@ public:
     void open_file(const std::string& title, std::optional<FileFilter> filter,
                    PathCallback done) override;
     void save_file(const std::string& title, std::optional<FileFilter> filter,
-                   const std::string& proposed_name,
-                   PathCallback done) override;
+                   const std::string& proposed_name, PathCallback done) override;
     void message(const std::string& text) override;
     void ask_yes_no(const std::string& text, std::function<void(bool)> done) override;
     bool set_login_item(bool enabled, const std::vector<std::string>& arguments) override;
@@ -82,7 +81,7 @@ public:
     // Open windows, oldest first.
     std::vector<GtkShellWindow*> windows() const;
 
-private:
+  private:
     struct PostQueue {
         std::mutex mutex;
         bool open = true;

@@ -9,16 +9,15 @@ namespace platform::gtk {
 class GtkShell;
 
 class GtkViewProbe final : public viewhost::ViewProbe {
-public:
+  public:
     explicit GtkViewProbe(GtkShell& shell) : shell_(shell) {}
 
     void list_windows(viewhost::ProbeDone done) override;
-    void eval(const std::string& label, const std::string& body,
-              viewhost::ProbeDone done) override;
+    void eval(const std::string& label, const std::string& body, viewhost::ProbeDone done) override;
     void navigate(const std::string& label, const std::string& uri,
                   viewhost::ProbeDone done) override;
 
-private:
+  private:
     GtkShell& shell_;
 };
 

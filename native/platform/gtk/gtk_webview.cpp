@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gtk/app_urls.h"
 #include "platform/bridge/bridge.h"
+#include "platform/gtk/app_urls.h"
 #include "platform/gtk/webview.h"
 
 namespace platform::gtk {
@@ -36,7 +36,7 @@ void on_main_thread(std::function<void()> task) {
 // Settles the page's promise. The value is built in the context of the
 // incoming message: a JavaScript context of our own would stall the loads.
 class ScriptReply final : public Reply {
-public:
+  public:
     ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
         : reply_(webkit_script_message_reply_ref(reply)),
           context_(JSC_CONTEXT(g_object_ref(context))) {}
@@ -46,7 +46,7 @@ public:
     void resolve(std::string json) override { settle(true, std::move(json)); }
     void reject(std::string message) override { settle(false, std::move(message)); }
 
-private:
+  private:
     void settle(bool resolved, std::string text) {
         if (answered_.exchange(true)) {
             return;
@@ -168,7 +168,7 @@ void respond(WebKitURISchemeRequest* request, Body body) {
 class WebKitEngine;
 
 class WebKitView final : public WebView {
-public:
+  public:
     WebKitView(WebKitEngine& engine, WebKitWebView* view, WebKitUserContentManager* manager,
                WebViewHost& host);
     ~WebKitView() override;
@@ -194,7 +194,7 @@ public:
         load(uri);
     }
 
-private:
+  private:
     static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer data) {
         auto* self = static_cast<WebKitView*>(data);
@@ -235,9 +235,11 @@ private:
         auto* self = static_cast<WebKitView*>(data);
         switch (type) {
             case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-                WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-                const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                WebKitNavigationAction* action =
+                    webkit_navigation_policy_decision_get_navigation_action(
+                        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                const char* uri =
+                    webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
                 const bool allowed = uri && is_navigable(uri);
                 if (allowed) {
                     webkit_policy_decision_use(decision);
@@ -289,7 +291,7 @@ private:
 };
 
 class WebKitEngine final : public WebEngine {
-public:
+  public:
     explicit WebKitEngine(const assets::Table& assets) : assets_(assets) {
         context_ = webkit_web_context_new();
         webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -318,13 +320,14 @@ public:
         webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 #endif
         // Related views share one web process.
-        GObject* object = views_.empty()
-            ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                    "user-content-manager", manager, "website-policies", policies,
-                                    "settings", settings, nullptr))
-            : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", views_.front(),
-                                    "user-content-manager", manager, "website-policies", policies,
-                                    "settings", settings, nullptr));
+        GObject* object =
+            views_.empty()
+                ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                        "user-content-manager", manager, "website-policies",
+                                        policies, "settings", settings, nullptr))
+                : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", views_.front(),
+                                        "user-content-manager", manager, "website-policies",
+                                        policies, "settings", settings, nullptr));
         g_object_unref(policies);
         g_object_unref(settings);
         WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref_sink(object));
@@ -338,9 +341,11 @@ public:
         return std::make_unique<WebKitView>(*this, view, manager, host);
     }
 
-    void forget(WebKitWebView* view) { std::erase(views_, view); }
+    void forget(WebKitWebView* view) {
+        std::erase(views_, view);
+    }
 
-private:
+  private:
     static void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
         respond(request, answer(static_cast<WebKitEngine*>(data)->assets_, request));
     }
@@ -350,8 +355,8 @@ private:
     std::vector<WebKitWebView*> views_;
 };
 
-WebKitView::WebKitView(WebKitEngine& engine, WebKitWebView* view,
-                       WebKitUserContentManager* manager, WebViewHost& host)
+WebKitView::WebKitView(WebKitEngine& engine, WebKitWebView* view, WebKitUserContentManager* manager,
+                       WebViewHost& host)
     : engine_(engine), view_(view), manager_(manager), host_(host) {
     const std::string signal =
         std::string("script-message-with-reply-received::") + bridge::kHandlerName;

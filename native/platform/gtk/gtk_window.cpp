@@ -1,11 +1,11 @@
 #include "platform/gtk/gtk_window.h"
 
 #include <gdk/gdkx.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "platform/gtk/app_urls.h"
 #include "platform/gtk/gtk_dialogs.h"

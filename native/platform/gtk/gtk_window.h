@@ -29,7 +29,7 @@ struct WindowState {
 };
 
 class GtkShellWindow final : public Window, private WebViewHost, private bridge::Page {
-public:
+  public:
     GtkShellWindow(GtkShell& shell, WebEngine& engine, const WindowOptions& options);
     ~GtkShellWindow() override;
     GtkShellWindow(const GtkShellWindow&) = delete;
@@ -54,7 +54,7 @@ public:
     // Shown, or staged to be shown once its page has painted.
     bool mapped() const { return gtk_widget_get_visible(window_); }
 
-private:
+  private:
     void on_page_message(const std::string& text, std::shared_ptr<Reply> reply) override;
     void on_alert(const std::string& text) override;
     void on_confirm(const std::string& text, std::function<void(bool)> answer) override;

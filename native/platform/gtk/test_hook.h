@@ -24,13 +24,13 @@
 namespace platform::gtk {
 
 class TestHook {
-public:
+  public:
     explicit TestHook(viewhost::ViewProbe& probe);
     ~TestHook();
     TestHook(const TestHook&) = delete;
     TestHook& operator=(const TestHook&) = delete;
 
-private:
+  private:
     static void on_bus_acquired(GDBusConnection* connection, const gchar*, gpointer data);
     static void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                const gchar* method, GVariant* parameters,

@@ -41,7 +41,7 @@ void popup_at(GtkMenu* menu, int x, int y) {
 // The menu is a GtkMenu: the XEmbed icon pops it up and libdbusmenu-gtk
 // mirrors it, relabels included, over com.canonical.dbusmenu.
 class GtkTray final : public Tray {
-public:
+  public:
     GtkTray(TrayOptions options, GdkPixbuf* icon)
         : options_(std::move(options)),
           tooltip_(options_.tooltip),
@@ -125,7 +125,7 @@ public:
         }
     }
 
-private:
+  private:
     GdkPixbuf* current_icon() const { return paused_ ? paused_icon_ : icon_; }
 
     // Items with children get a submenu; only the others report clicks, as

@@ -13,7 +13,7 @@
 namespace platform::gtk {
 
 class StatusNotifierItem {
-public:
+  public:
     struct Properties {
         std::string id;
         std::string title;
@@ -48,7 +48,7 @@ public:
     // The well-known bus name the item is registered under.
     const std::string& bus_name() const { return bus_name_; }
 
-private:
+  private:
     StatusNotifierItem() = default;
 
     static void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,

@@ -10,14 +10,13 @@
 namespace platform::gtk {
 
 class XEmbedIcon {
-public:
+  public:
     // Shows `icon` named `title` with `tooltip`; a left button release calls
     // `on_activate`, a right click pops up `menu`, and `on_docking` runs when
     // a system tray docks or drops the icon. Keeps references to `icon` and
     // `menu`.
-    XEmbedIcon(GdkPixbuf* icon, const std::string& title, const std::string& tooltip,
-               GtkMenu* menu, std::function<void()> on_activate,
-               std::function<void()> on_docking);
+    XEmbedIcon(GdkPixbuf* icon, const std::string& title, const std::string& tooltip, GtkMenu* menu,
+               std::function<void()> on_activate, std::function<void()> on_docking);
     ~XEmbedIcon();
     XEmbedIcon(const XEmbedIcon&) = delete;
     XEmbedIcon& operator=(const XEmbedIcon&) = delete;
@@ -29,7 +28,7 @@ public:
     // its screen and docks it in a moment.
     bool in_tray() const;
 
-private:
+  private:
     static gboolean on_press(GtkStatusIcon*, GdkEventButton* event, gpointer self);
     static gboolean on_release(GtkStatusIcon*, GdkEventButton* event, gpointer self);
     static void on_popup_menu(GtkStatusIcon*, guint, guint, gpointer self);

@@ -26,8 +26,8 @@ using namespace platform;
 int main() {
     struct stat socket_info;
     if (fstat(viewhost::kHostSocketFd, &socket_info) != 0 || !S_ISSOCK(socket_info.st_mode)) {
-        std::fprintf(stderr, "%s's view host runs only when %s starts it\n",
-                     identity::kProductName, identity::kPackageName);
+        std::fprintf(stderr, "%s's view host runs only when %s starts it\n", identity::kProductName,
+                     identity::kPackageName);
         return 2;
     }
     gdk_set_allowed_backends("x11,*");

@@ -19,7 +19,7 @@ namespace platform::gtk {
 
 // What a view asks of the window hosting it.
 class WebViewHost {
-public:
+  public:
     virtual ~WebViewHost() = default;
     // A message the page posted to the bridge; `reply` settles its promise.
     virtual void on_page_message(const std::string& text, std::shared_ptr<Reply> reply) = 0;
@@ -36,7 +36,7 @@ struct WebViewOptions {
 };
 
 class WebView {
-public:
+  public:
     virtual ~WebView() = default;
     virtual GtkWidget* widget() = 0;
     virtual void load(const std::string& uri) = 0;
@@ -55,7 +55,7 @@ public:
 };
 
 class WebEngine {
-public:
+  public:
     virtual ~WebEngine() = default;
     // Views of one engine share one web process.
     virtual std::unique_ptr<WebView> create_view(const WebViewOptions& options,

@@ -15,8 +15,7 @@ constexpr const char* kViewHostName = BLINKER_VIEW_HOST_NAME;
 
 // Where the program's private file `name` lies beside `executable`: the
 // installed layout first, then the build tree's (next to the executable).
-std::filesystem::path find_private_file(const std::filesystem::path& executable,
-                                        const char* name) {
+std::filesystem::path find_private_file(const std::filesystem::path& executable, const char* name) {
     const std::filesystem::path folder = executable.parent_path();
     const std::filesystem::path installed =
         (folder / kInstalledModuleDir / name).lexically_normal();

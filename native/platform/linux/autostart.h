@@ -10,9 +10,9 @@
 namespace platform::xdg {
 
 struct AutostartEntry {
-    std::string app_id;                // file name without ".desktop"
-    std::string name;                  // the entry's Name
-    std::filesystem::path executable;  // absolute; starts the Exec line
+    std::string app_id;                       // file name without ".desktop"
+    std::string name;                         // the entry's Name
+    std::filesystem::path executable;         // absolute; starts the Exec line
     std::vector<std::string> arguments = {};  // follow it on the Exec line
 };
 

@@ -9,12 +9,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <list>
 #include <optional>
 #include <string>
-#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -34,7 +34,7 @@ constexpr guint kClientTimeoutMs = 2000;
 constexpr guint kAcceptPauseMs = 1000;
 
 class Fd {
-public:
+  public:
     Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
     Fd(Fd&& other) noexcept : fd_(other.release()) {}
@@ -53,7 +53,7 @@ public:
     }
     explicit operator bool() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -279,8 +279,9 @@ struct SingleInstance::Impl {
             }
         }
         const std::string& received = client->received;
-        const bool complete = received.size() <= kMaxMessage + 1 && received.ends_with('\n') &&
-                              well_formed(std::string_view(received).substr(0, received.size() - 1));
+        const bool complete =
+            received.size() <= kMaxMessage + 1 && received.ends_with('\n') &&
+            well_formed(std::string_view(received).substr(0, received.size() - 1));
         const std::string message = complete ? received.substr(0, received.size() - 1) : "";
         if (complete) {
             ::send(fd, kAck.data(), kAck.size(), MSG_NOSIGNAL | MSG_DONTWAIT);

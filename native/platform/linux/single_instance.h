@@ -16,7 +16,7 @@ enum class Role {
 };
 
 class SingleInstance {
-public:
+  public:
     // Takes the per-user slot <runtime_dir>/<app_id>, or tells its holder
     // about this launch with `message` (a lower-case word, optionally a space
     // and a number: "activate", "pause 30"). Returns the slot when `role` is primary and nullptr
@@ -43,7 +43,7 @@ public:
     // Whether later launches can reach this instance.
     bool reachable() const;
 
-private:
+  private:
     struct Impl;
     explicit SingleInstance(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;

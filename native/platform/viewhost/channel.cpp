@@ -32,7 +32,8 @@ void Channel::send(const nlohmann::json& message) {
     if (fd_ < 0) {
         return;
     }
-    outgoing_ += encode_frame(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    outgoing_ +=
+        encode_frame(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     flush();
 }
 

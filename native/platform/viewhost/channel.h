@@ -6,16 +6,15 @@
 #include <glib.h>
 
 #include <functional>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/viewhost/frame.h"
 
 namespace platform::viewhost {
 
 class Channel {
-public:
+  public:
     using MessageHandler = std::function<void(const nlohmann::json& message)>;
     // The peer closed its end, died, or sent what is not a frame; the reason
     // is empty for a clean end. Called once; the channel sends nothing after.
@@ -30,7 +29,7 @@ public:
     void send(const nlohmann::json& message);
     bool open() const { return fd_ >= 0; }
 
-private:
+  private:
     static gboolean on_readable(gint fd, GIOCondition condition, gpointer data);
     static gboolean on_writable(gint fd, GIOCondition condition, gpointer data);
     void flush();

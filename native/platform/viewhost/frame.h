@@ -21,7 +21,7 @@ std::string encode_frame(std::string_view json);
 // Cuts a byte stream into frames. After an error the stream is unusable and
 // every further call returns nothing.
 class FrameReader {
-public:
+  public:
     void feed(std::string_view bytes);
     // The next whole frame's JSON text, if one has arrived.
     std::optional<std::string> next();
@@ -30,7 +30,7 @@ public:
     // Why the stream was refused; empty while it is sound.
     const std::string& error() const { return error_; }
 
-private:
+  private:
     std::string buffer_;
     std::size_t start_ = 0;
     std::string error_;

@@ -44,7 +44,8 @@ std::optional<StartedHost> start_host(const std::filesystem::path& program) {
         return std::nullopt;
     }
     // Reaps the host whenever it ends; nothing else waits for it.
-    g_child_watch_add(pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
+    g_child_watch_add(
+        pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
     return StartedHost{pid, ends[0]};
 }
 

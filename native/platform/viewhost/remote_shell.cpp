@@ -20,7 +20,7 @@ struct HostLink {
 };
 
 class RemoteWindow final : public Window {
-public:
+  public:
     RemoteWindow(RemoteShell& shell, long long id, std::string label)
         : shell_(shell), id_(id), label_(std::move(label)) {}
 
@@ -46,7 +46,7 @@ public:
     std::string parent_handle() const override { return parent_handle_; }
     void set_parent_handle(std::string handle) { parent_handle_ = std::move(handle); }
 
-private:
+  private:
     void op(const char* name) { shell_.send_op(*this, {{"op", name}}); }
 
     RemoteShell& shell_;
@@ -60,7 +60,7 @@ namespace {
 // Settles a page's call in the host. Answers may come from any thread; they
 // travel to the main thread, and reach the host that asked only if it still runs.
 class RemoteReply final : public Reply {
-public:
+  public:
     RemoteReply(Shell& local, std::weak_ptr<HostLink> host, long long call)
         : local_(local), host_(std::move(host)), call_(call) {}
     ~RemoteReply() override { send({{"ok", false}, {"error", "the command gave no answer"}}); }
@@ -72,7 +72,7 @@ public:
         send({{"ok", false}, {"error", std::move(message)}});
     }
 
-private:
+  private:
     void send(json answer) {
         if (answered_.exchange(true)) {
             return;
@@ -101,8 +101,7 @@ ProbeError probe_error(const std::string& name) {
 
 }  // namespace
 
-RemoteShell::RemoteShell(Shell& local, Config config)
-    : local_(local), config_(std::move(config)) {}
+RemoteShell::RemoteShell(Shell& local, Config config) : local_(local), config_(std::move(config)) {}
 
 RemoteShell::~RemoteShell() {
     for (guint source : {release_source_, reap_source_}) {
@@ -231,7 +230,8 @@ void RemoteShell::on_message(const json& message) {
         set_in_use(message.value("in_use", json()).is_boolean() && message["in_use"].get<bool>());
     } else if (type == "probed") {
         const auto call = message.value("call", json());
-        const auto it = call.is_number_integer() ? probes_.find(call.get<long long>()) : probes_.end();
+        const auto it =
+            call.is_number_integer() ? probes_.find(call.get<long long>()) : probes_.end();
         if (it == probes_.end()) {
             return;
         }
@@ -274,9 +274,10 @@ void RemoteShell::set_in_use(bool in_use) {
         return;
     }
     if (release_source_ == 0) {
-        release_source_ = g_timeout_add_seconds(
-            static_cast<guint>(std::max<std::chrono::seconds::rep>(config_.release_after.count(), 0)),
-            on_release, this);
+        release_source_ =
+            g_timeout_add_seconds(static_cast<guint>(std::max<std::chrono::seconds::rep>(
+                                      config_.release_after.count(), 0)),
+                                  on_release, this);
     }
 }
 
@@ -301,8 +302,8 @@ gboolean RemoteShell::on_reap(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void RemoteShell::probe(const std::string& what, const std::string& label,
-                        const std::string& text, ProbeDone done) {
+void RemoteShell::probe(const std::string& what, const std::string& label, const std::string& text,
+                        ProbeDone done) {
     if (!host_) {
         if (what == "list") {
             done({ProbeError::none, "[]"});

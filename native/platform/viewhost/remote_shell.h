@@ -11,9 +11,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "platform/shell.h"
 #include "platform/viewhost/view_probe.h"
@@ -24,7 +23,7 @@ class RemoteWindow;
 struct HostLink;
 
 class RemoteShell final : public Shell, public ViewProbe {
-public:
+  public:
     struct Config {
         std::filesystem::path host_program;
         // Once no window has been in use this long, the host goes.
@@ -82,7 +81,7 @@ public:
     void send_op(const RemoteWindow& window, nlohmann::json op);
     void close_window(RemoteWindow& window);
 
-private:
+  private:
     bool ensure_host();
     void on_message(const nlohmann::json& message);
     void on_host_ended(const std::string& reason);

@@ -17,9 +17,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/shell.h"
 #include "platform/viewhost/view_probe.h"
@@ -27,7 +26,7 @@
 namespace platform::viewhost {
 
 class ViewHost {
-public:
+  public:
     using Send = std::function<void(const nlohmann::json&)>;
 
     // `in_use`: whether any window is shown or staged to be shown. `probe`
@@ -41,7 +40,7 @@ public:
     // The shell's windows changed (created, shown, hidden, closed).
     void windows_changed();
 
-private:
+  private:
     struct Created {
         std::string label;
         Window* window;

@@ -21,7 +21,7 @@ struct ProbeAnswer {
 using ProbeDone = std::function<void(ProbeAnswer)>;
 
 class ViewProbe {
-public:
+  public:
     virtual ~ViewProbe() = default;
     // JSON array: { label, title, visible, focused, above, minimized, x, y, width, height }.
     virtual void list_windows(ProbeDone done) = 0;

@@ -50,21 +50,26 @@ std::optional<WindowOptions> window_options_from_json(const json& j) {
         return std::nullopt;
     }
     WindowOptions o;
-    for (auto [key, field] : {std::pair{"label", &o.label}, {"page", &o.page},
-                              {"title", &o.title}, {"init_script", &o.init_script}}) {
+    for (auto [key, field] : {std::pair{"label", &o.label},
+                              {"page", &o.page},
+                              {"title", &o.title},
+                              {"init_script", &o.init_script}}) {
         const auto it = j.find(key);
         if (it == j.end() || !it->is_string()) {
             return std::nullopt;
         }
         *field = it->get<std::string>();
     }
-    for (auto [key, field] :
-         {std::pair{"centered", &o.centered}, {"visible", &o.visible},
-          {"paint_hidden", &o.paint_hidden},
-          {"transparent", &o.transparent}, {"decorations", &o.decorations},
-          {"resizable", &o.resizable}, {"shadow", &o.shadow},
-          {"always_on_top", &o.always_on_top}, {"focused", &o.focused},
-          {"skip_taskbar", &o.skip_taskbar}}) {
+    for (auto [key, field] : {std::pair{"centered", &o.centered},
+                              {"visible", &o.visible},
+                              {"paint_hidden", &o.paint_hidden},
+                              {"transparent", &o.transparent},
+                              {"decorations", &o.decorations},
+                              {"resizable", &o.resizable},
+                              {"shadow", &o.shadow},
+                              {"always_on_top", &o.always_on_top},
+                              {"focused", &o.focused},
+                              {"skip_taskbar", &o.skip_taskbar}}) {
         const auto it = j.find(key);
         if (it == j.end() || !it->is_boolean()) {
             return std::nullopt;

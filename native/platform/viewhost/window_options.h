@@ -2,9 +2,8 @@
 // well-behaved peer never sends instead of guessing.
 #pragma once
 
-#include <optional>
-
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "platform/shell.h"
 
