@@ -7,7 +7,7 @@
 
 #include "core/app.h"
 #include "core/command_line.h"
-#include "core/identity.h"
+#include "identity/identity.h"
 #include "platform/assets/assets.h"
 
 namespace app {

@@ -1,7 +1,6 @@
 #include "core/crypto.h"
 
 #include <glib.h>
-#include <sys/random.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/utf8.h"
+#include "platform/posix/random.h"
 
 #ifndef BLINKER_THEME_KEY
 #error "BLINKER_THEME_KEY (64 hex digits) must be defined by the build"
@@ -93,21 +93,6 @@ bool equal_in_constant_time(std::span<const std::uint8_t> a, std::span<const std
     return a.size() == b.size() && difference == 0;
 }
 
-// Fills `bytes` from the kernel's random source; false if it cannot.
-bool random_bytes(std::span<std::uint8_t> bytes) {
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
 }  // namespace
 
 ThemeTag theme_tag(const ThemeNonce& nonce, std::span<const std::uint8_t> body) {
@@ -137,7 +122,7 @@ void theme_xor(const ThemeNonce& nonce, std::span<std::uint8_t> buffer) {
 std::vector<std::uint8_t> theme_encrypt(std::string_view text) {
     ThemeNonce nonce{};
     ThemeNonce random{};
-    if (random_bytes(random)) {
+    if (posix::random_bytes(random)) {
         nonce = random;
     }
 

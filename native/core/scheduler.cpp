@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "core/identity.h"
+#include "identity/identity.h"
 
 namespace scheduler {
 namespace {

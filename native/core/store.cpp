@@ -4,7 +4,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/files.h"
+#include "platform/posix/files.h"
 
 namespace store {
 

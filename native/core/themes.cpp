@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "core/crypto.h"
-#include "core/files.h"
-#include "core/identity.h"
 #include "core/tr.h"
+#include "identity/identity.h"
+#include "platform/posix/files.h"
 
 namespace themes {
 

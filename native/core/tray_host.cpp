@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "core/identity.h"
 #include "core/windows.h"
+#include "identity/identity.h"
 
 namespace tray_host {
 

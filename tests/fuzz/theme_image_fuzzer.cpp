@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/files.h"
-#include "core/identity.h"
 #include "core/themes.h"
 #include "fuzz_check.h"
 #include "fuzz_temp_dir.h"
+#include "identity/identity.h"
+#include "platform/posix/files.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/identity.h"
+#include "identity/identity.h"
 #include "platform/assets/assets.h"
 #include "platform/gtk/app_icon.h"
 #include "platform/gtk/gtk_shell.h"

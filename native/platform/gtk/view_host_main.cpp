@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "core/identity.h"
+#include "identity/identity.h"
 #include "platform/assets/assets.h"
 #include "platform/gtk/app_icon.h"
 #include "platform/gtk/gtk_shell.h"

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "core/files.h"
+#include "platform/posix/files.h"
 
 namespace platform::xdg {
 namespace {
