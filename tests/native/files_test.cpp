@@ -170,3 +170,38 @@ TEST(Files, ReadRegularRefusesWhatIsNotASmallRegularFileWithoutBlocking) {
     }
     EXPECT_EQ(files::read_regular(dir.path() / "small", 4), std::nullopt);
 }
+
+TEST(Files, OnlyRegularFilesNamedAsOurTemporariesOfAnOwnedNameAreRemoved) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".settings.json.tmp-Ab12Cz", true},
+        {".settings.json.tmp-000000", true},
+        {".settings.json.tmp-Ab12C", false},    // five
+        {".settings.json.tmp-Ab12Cz7", false},  // seven
+        {".settings.json.tmp-Ab12C_", false},
+        {".settings.json.tmp-Ab12C\xc3\xa4", false},
+        {"settings.json.tmp-Ab12Cz", false},  // not hidden
+        {".settings.json.Ab12Cz", false},
+        {".notes.txt.tmp-Ab12Cz", false},  // a name not ours
+        {"settings.json", false},
+        {"settings.json.backup", false},
+    };
+    for (const Case& c : cases) {
+        write_text(dir.path() / c.name, "x");
+    }
+    fs::create_directory(dir.path() / ".settings.json.tmp-Folder");
+    fs::create_symlink(dir.path() / "settings.json", dir.path() / ".settings.json.tmp-Linked");
+
+    files::remove_temporaries(dir.path(),
+                              [](std::string_view name) { return name == "settings.json"; });
+
+    for (const Case& c : cases) {
+        EXPECT_EQ(!fs::exists(dir.path() / c.name), c.removed) << c.name;
+    }
+    EXPECT_TRUE(fs::is_directory(dir.path() / ".settings.json.tmp-Folder"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / ".settings.json.tmp-Linked"));
+}
