@@ -1,6 +1,18 @@
-# Strict warnings for the project's own targets only; third-party headers
-# come in as SYSTEM includes through dependencies.cmake.
-function(blinker_warnings target)
+# What the project's own targets share: strict warnings and, with
+# BLINKER_SANITIZE, AddressSanitizer and UndefinedBehaviorSanitizer. Tools and
+# generated tables stay as they are; third-party headers come in as SYSTEM
+# includes through dependencies.cmake.
+add_library(blinker_sanitizers INTERFACE)
+if(BLINKER_SANITIZE)
+  # No vptr check: the executable's instrumented copies of inline library
+  # code (shared_ptr's release) also serve WebKit, whose objects it cannot know.
+  target_compile_options(blinker_sanitizers INTERFACE -fsanitize=address,undefined
+                         -fno-sanitize=vptr -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  target_link_options(blinker_sanitizers INTERFACE -fsanitize=address,undefined)
+endif()
+
+function(blinker_own_target target)
+  target_link_libraries(${target} PRIVATE blinker_sanitizers)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
                                            -Wno-sign-conversion -Werror)
   # GCC 12 reports false -Wrestrict errors inside libstdc++ for `"literal" +

@@ -8,7 +8,7 @@ target_link_libraries(platform_tests PRIVATE blinker_test_assets blinker_web_ui 
                                              GTest::gtest_main)
 target_compile_definitions(platform_tests PRIVATE
   BLINKER_ASSET_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/assets")
-blinker_warnings(platform_tests)
+blinker_own_target(platform_tests)
 gtest_discover_tests(platform_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 
 blinker_pack_assets(blinker_shell_test_pages ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/shell_pages
@@ -18,7 +18,7 @@ target_link_libraries(gtk_shell_tests PRIVATE blinker_gtk blinker_shell_test_pag
                                               nlohmann_json::nlohmann_json GTest::gtest)
 target_compile_definitions(gtk_shell_tests PRIVATE
   BLINKER_WEB_MODULE="$<TARGET_FILE:blinker_web_module>")
-blinker_warnings(gtk_shell_tests)
+blinker_own_target(gtk_shell_tests)
 gtest_discover_tests(gtk_shell_tests DISCOVERY_TIMEOUT 30
   PROPERTIES LABELS display TIMEOUT 120
              ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;GSETTINGS_BACKEND=memory")

@@ -6,7 +6,7 @@ target_link_libraries(presence_tests PRIVATE blinker_platform_x11 GTest::gtest_m
 target_compile_definitions(presence_tests PRIVATE
   BLINKER_PRESENCE_SERVICES="${CMAKE_CURRENT_SOURCE_DIR}/presence_services.py"
   BLINKER_FULLSCREEN_WINDOW="${CMAKE_CURRENT_SOURCE_DIR}/fullscreen_window.py")
-blinker_warnings(presence_tests)
+blinker_own_target(presence_tests)
 # GSettings in memory: the test turns GNOME's banners off without a dconf
 # service on the private bus.
 gtest_discover_tests(presence_tests DISCOVERY_TIMEOUT 30
