@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "identity/identity.h"
 #include "platform/posix/files.h"
 
 namespace store {
@@ -12,7 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kFolder = "VELNO-Blinker";
+// The settings folder is named after the product.
+constexpr const char* kFolder = identity::kProductName;
 constexpr const char* kFile = "settings.json";
 
 // Values earlier versions wrote, mapped to their current form. Returns
