@@ -53,21 +53,26 @@ struct Reminder {
     bool operator==(const Reminder&) const = default;
 };
 
+// The defaults of the settings that the store also repairs to.
+std::string default_ui_size();
+std::string default_body_font();
+std::string default_title_color();
+
 struct Settings {
     std::string language = "ko";
     std::string theme = "white";
-    std::string body_font = "Gamja Flower";
+    std::string body_font = default_body_font();
     std::vector<CustomFont> custom_fonts;
     std::string home_bg;
     std::string home_bg_color;
     bool home_bg_default = false;
     bool home_bg_repeat = false;
     double home_bg_scrim = 0.5;
-    std::string title_color = "#614630";
+    std::string title_color = default_title_color();
     std::string list_font_color;
     std::string list_color;
     double list_opacity = 1.0;
-    std::string ui_size = "s";
+    std::string ui_size = default_ui_size();
     double home_height = 0.0;
     bool always_on_top = false;
     bool title_in_bar = false;
@@ -78,16 +83,12 @@ struct Settings {
     Json toast_defaults;         // null unless a theme supplied a layout
     std::vector<Reminder> reminders;
 
-    // The first-run document with its three built-in reminders (the
-    // document's `Settings::default`).
+    // The settings of a first run: the defaults above and the three
+    // built-in reminders.
     static Settings make_default();
 
     bool operator==(const Settings&) const = default;
 };
-
-std::string default_ui_size();
-std::string default_body_font();
-std::string default_title_color();
 
 // "r<milliseconds since the epoch>_<process-wide counter>". Thread-safe.
 std::string generate_reminder_id();
