@@ -274,6 +274,21 @@ export function colourDistance(a, b) {
   return Math.max(...a.map((v, i) => Math.abs(v - b[i])));
 }
 
+/**
+ * How many pixels of two images of one size differ by more than `fuzz`
+ * (a percentage of the colour range), as ImageMagick's compare counts them.
+ */
+export async function differingPixels(a, b, fuzz = 3) {
+  try {
+    await run("compare", ["-metric", "AE", "-fuzz", `${fuzz}%`, a, b, "null:"]);
+    return 0;
+  } catch (error) {
+    const count = Number.parseFloat(error.stderr);
+    if (error.code !== 1 || Number.isNaN(count)) throw error;
+    return count;
+  }
+}
+
 const sameImage = (a, b) =>
   run("compare", ["-metric", "AE", a, b, "null:"]).then(
     () => true,

@@ -38,11 +38,21 @@ int run(const AppHooks& hooks) {
     gdk_set_allowed_backends("x11,*");
     // GDK's OpenGL set-up loads the system's GL driver (tens of MiB resident,
     // with the compiler some drivers link) into a process that mostly waits
-    // in the tray; the web views draw without it. A GDK_GL of the user's wins.
-    g_setenv("GDK_GL", "disable", FALSE);
+    // in the tray. A GDK_GL of the user's wins.
+    const bool gl_chosen_by_user = g_getenv("GDK_GL") != nullptr;
+    if (!gl_chosen_by_user) {
+        g_setenv("GDK_GL", "disable", TRUE);
+    }
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "%s: cannot open the display\n", identity::kProductName);
         return 1;
+    }
+    // GDK has read it; the view host started from here must not inherit it.
+    // Without GL the web engine composites nothing and paints a transparent
+    // window by blending each update over the last frame, which leaves trails
+    // of a moving toast.
+    if (!gl_chosen_by_user) {
+        g_unsetenv("GDK_GL");
     }
     g_set_prgname(identity::kPackageName);
     g_set_application_name(identity::kProductName);
