@@ -19,13 +19,20 @@
 //                     hidden, web process warm): click -> a new toast element
 //                     revealed in the page and two animation frames drawn
 //                     (see ARM in toast.mjs); _reveal_ms: up to the reveal
+// toast_scheduled_ms  a fixed-time reminder, its page made ready by the check
+//                     before it is due: the scheduler's check that finds it
+//                     due (on a multiple of 15 s of the wall clock) -> the
+//                     toast revealed in the page and two frames drawn; run in
+//                     a session of its own whose time zone puts the due
+//                     minute half a minute after launch
 // settings_shown_ms   second launch spawned -> the test hook lists the
 //                     "settings" window as visible (polled; resolution about
 //                     one dbus_call_ms)
 // dbus_call_ms        one gdbus call's round trip (process start included):
 //                     the click's own cost inside the toast figures
-import { copyFileSync, mkdirSync } from "node:fs";
+import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
+import { fixedTime, zoneWithMinuteAhead } from "../tests/e2e/presence.js";
 import { startSession, waitFor } from "../tests/e2e/session.js";
 import { armReveal, click, firstContentfulPaint, nextReveal, testItem, toastWindow } from "./toast.mjs";
 
@@ -110,6 +117,33 @@ async function settingsShownMs(session) {
   return shown;
 }
 
+/** ms from the check that finds a fixed-time reminder due to its toast painted. */
+async function scheduledToastMs() {
+  const session = await startSession();
+  try {
+    // The check before the due one (at most 15 s before the minute) makes the page ready.
+    const zone = zoneWithMinuteAhead(30_000);
+    // It stays long enough for its two frames on a loaded machine.
+    const reminder = fixedTime("bench-scheduled", zone.hhmm, "물 마실 시간이에요!", 30);
+    mkdirSync(dirname(session.settingsFile), { recursive: true });
+    writeFileSync(session.settingsFile, JSON.stringify({ language: "ko", reminders: [reminder] }));
+    session.env.TZ = zone.tz;
+    const app = session.launch(executable);
+    await waitFor(async () => {
+      if (!app.running) throw new Error(`the app exited early:\n${app.output}`);
+      await armReveal(session);
+      return true;
+    }, "the toast page made ready before it is due");
+    if (Date.now() >= zone.dueCheck) throw new Error("the toast page was not ready before the due check");
+    // The wait for the reveal is one D-Bus call, which gives up after 25 s.
+    await sleep(zone.dueCheck - 2000 - Date.now());
+    const { painted } = await nextReveal(session);
+    return painted - zone.dueCheck;
+  } finally {
+    await session.close();
+  }
+}
+
 /** One run in a fresh session: [metric, ms] pairs. */
 async function measure() {
   const figures = [];
@@ -136,6 +170,7 @@ async function measure() {
   } finally {
     await session.close();
   }
+  figures.push(["toast_scheduled_ms", await scheduledToastMs()]);
   return figures;
 }
 

@@ -1,6 +1,6 @@
 // Turns one bench run's raw files into the tables of bench/README.md:
 // idle cost beside the peers, latency, native hot paths and the budgets.
-//   node bench/report.mjs RESULTS_DIR    (peers.txt, latency.txt, native.json)
+//   node bench/report.mjs RESULTS_DIR    (peers.txt, latency.txt, native.json, fast-day.txt)
 // Prints Markdown; every figure is the median over the runs, [min..max] after it.
 
 import { existsSync, readFileSync } from "node:fs";
@@ -82,7 +82,7 @@ function budget(what, value, limit, unit, digits = 1) {
   }
   const verdict = value <= limit
     ? "met"
-    : `missed by ${fmt(value - limit, digits)} ${unit} (${fmt(value / limit, 1)}× the budget)`;
+    : `missed by ${fmt(value - limit, digits)} ${unit}${limit > 0 ? ` (${fmt(value / limit, 1)}× the budget)` : ""}`;
   budgets.push(`| ${what} | ${fmt(value, digits)} ${unit} | ${fmt(limit, digits)} ${unit} | ${verdict} |`);
 }
 
@@ -125,15 +125,29 @@ const LATENCY_ROWS = [
   ["second toast: click to revealed in the page", "toast_2_reveal_ms"],
   ["third toast: click to painted", "toast_3_ms"],
   ["third toast: click to revealed in the page", "toast_3_reveal_ms"],
+  ["scheduled toast, made ready before due: due check to painted", "toast_scheduled_ms"],
   ["settings window: second launch to shown", "settings_shown_ms"],
   ["one gdbus call (measurement cost)", "dbus_call_ms"],
 ];
 out.push(`### Latency (runs: ${latency.tray_registered_ms?.length ?? 0}; ms)`, "", "| | blinker |", "|---|---|");
 for (const [name, metric] of LATENCY_ROWS) out.push(`| ${name} | ${cell(latency[metric], 1, 0)} |`);
 out.push("");
+budget("scheduled toast painted ≤ 250 ms (made ready before due)", median(latency.toast_scheduled_ms), 250, "ms", 0);
 budget("warm toast painted ≤ 250 ms: second toast", median(latency.toast_2_ms), 250, "ms", 0);
 budget("warm toast painted ≤ 250 ms: third toast", median(latency.toast_3_ms), 250, "ms", 0);
 budget("cold toast painted ≤ 800 ms: first toast", median(latency.toast_first_ms), 800, "ms", 0);
+
+const fastDayFile = join(dir, "fast-day.txt");
+if (existsSync(fastDayFile)) {
+  // Growth of the tray process from the view host's first release to its last.
+  const summary = readFileSync(fastDayFile, "utf8").split("\n").find((l) => l.startsWith("fast-day summary"));
+  const f = Object.fromEntries((summary ?? "").split(" ").filter((w) => w.includes("=")).map((w) => w.split("=", 2)));
+  const growth = (key, scale = 1) => (f[key] === undefined ? undefined : Number(f[key]) / scale);
+  const day = `a day in fast motion (${f.toasts ?? "NA"} toasts): tray process`;
+  budget(`${day} RSS growth ≤ 2 MiB`, growth("rss_growth_kib", 1024), 2, "MiB", 2);
+  budget(`${day} open fds growth = 0`, growth("fds_growth"), 0, "fds", 0);
+  budget(`${day} threads growth = 0`, growth("threads_growth"), 0, "threads", 0);
+}
 
 const nativeFile = join(dir, "native.json");
 if (existsSync(nativeFile)) {
