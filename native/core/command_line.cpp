@@ -77,6 +77,9 @@ Request parse(std::span<const std::string_view> args) {
             return invalid("only one of --open, --test, --pause, --resume and --quit at a time");
         }
     }
+    if (request.at_login && !acted) {
+        request.message = "login";
+    }
     return request;
 }
 
@@ -95,7 +98,7 @@ std::string usage(std::string_view program) {
            "  --resume           resume paused reminders\n"
            "  --quit             quit the running program\n"
            "  --autostart        start quietly, as the session does at login: no window,\n"
-           "                     even where no tray shows the icon\n"
+           "                     even where no tray shows the icon; nothing if running\n"
            "  -h, --help         show this help and exit\n"
            "  -V, --version      show the version and exit\n"
            "\n"

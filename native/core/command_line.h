@@ -20,7 +20,8 @@ struct Request {
     Kind kind = Kind::run;
     // What the running instance is told: "activate" (a bare launch or
     // --open: the settings window), "test", "pause", "pause <minutes>",
-    // "resume" or "quit".
+    // "resume", "quit", or "login" (a start at login, which finds the
+    // program already running and leaves it be).
     std::string message = "activate";
     bool open_settings = false;  // --open: also when this launch starts the app
     bool needs_running = false;  // acts on a running instance only

@@ -66,7 +66,7 @@ describe("options that act on the running program", () => {
     }
   });
 
-  test("--pause, --resume, --test and --quit reach the running program", async () => {
+  test("--pause, --resume, --test and --quit reach the running program; --autostart does not", async () => {
     app = await session.launchAndWait();
     const pauseLabel = async () => (await session.trayMenu()).map((i) => i.label)[1];
     assert.equal(await pauseLabel(), "⏸ 잠시 멈춤");
@@ -76,8 +76,12 @@ describe("options that act on the running program", () => {
     assert.equal((await launch(["--resume"], session.env)).code, 0);
     await waitFor(async () => (await pauseLabel()) === "⏸ 잠시 멈춤", "the tray to show the resume");
 
+    // A start at login finds the program running and leaves it be: the settings
+    // window it would have asked for first is not there when the toast is.
+    assert.equal((await launch(["--autostart"], session.env)).code, 0);
     assert.equal((await launch(["--test"], session.env)).code, 0);
     await waitFor(async () => (await session.window("notify"))?.visible, "the test toast");
+    assert.equal(await session.window("settings"), undefined);
 
     assert.equal((await launch(["--quit"], session.env)).code, 0);
     assert.deepEqual(await app.exited, { code: 0, signal: null });
