@@ -2,312 +2,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <limits>
 
 namespace models {
 
 namespace {
 
+using json_reader::Document;
+using json_reader::RecordReader;
 using OrderedJson = nlohmann::ordered_json;
 
 std::atomic<std::uint64_t> SEQ{1};
-
-std::string escape_pointer_token(std::string_view token) {
-    std::string out;
-    out.reserve(token.size());
-    for (char c : token) {
-        if (c == '~') {
-            out += "~0";
-        } else if (c == '/') {
-            out += "~1";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// A readable name for a JSON pointer in error texts: "/reminders/0/kind"
-// becomes "reminders[0].kind".
-std::string display_path(const std::string& pointer) {
-    std::string out;
-    std::size_t pos = 0;
-    while (pos < pointer.size()) {
-        std::size_t next = pointer.find('/', pos + 1);
-        std::string token =
-            pointer.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
-        bool numeric = !token.empty() && token.find_first_not_of("0123456789") == std::string::npos;
-        if (numeric) {
-            out += "[" + token + "]";
-        } else {
-            for (std::size_t i = 0; (i = token.find('~', i)) != std::string::npos; ++i) {
-                token.replace(i, 2, token[i + 1] == '1' ? "/" : "~");
-            }
-            out += (out.empty() ? "" : ".") + token;
-        }
-        pos = next == std::string::npos ? pointer.size() : next;
-    }
-    return out.empty() ? "document" : out;
-}
-
-// Thrown from the parser callback to stop a document that nests too deep.
-struct TooDeep {
-    std::string message;
-};
-
-// Follows the DOM parser's events to learn, for every object, which keys
-// occurred more than once, and stops documents nested deeper than
-// kMaxJsonDepth. The DOM itself keeps the last occurrence of a key.
-class RepeatTracker {
-  public:
-    explicit RepeatTracker(std::set<std::string>& repeated) : repeated_(repeated) {}
-
-    bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed) {
-        using Event = Json::parse_event_t;
-        switch (event) {
-            case Event::object_start:
-            case Event::array_start:
-                if (frames_.size() == kMaxJsonDepth) {
-                    throw TooDeep{outermost_member() + ": nested deeper than " +
-                                  std::to_string(kMaxJsonDepth) + " levels"};
-                }
-                frames_.push_back({event == Event::array_start, 0, child_pointer(), {}});
-                break;
-            case Event::key: {
-                Frame& top = frames_.back();
-                pending_key_ = parsed.get<std::string>();
-                if (!top.seen.insert(pending_key_).second) {
-                    repeated_.insert(top.pointer + "/" + escape_pointer_token(pending_key_));
-                }
-                break;
-            }
-            case Event::object_end:
-            case Event::array_end:
-                frames_.pop_back();
-                element_done();
-                break;
-            case Event::value:
-                element_done();
-                break;
-        }
-        return true;
-    }
-
-  private:
-    struct Frame {
-        bool is_array;
-        std::size_t index;
-        std::string pointer;
-        std::set<std::string> seen;
-    };
-
-    std::string child_pointer() const {
-        if (frames_.empty()) {
-            return "";
-        }
-        const Frame& top = frames_.back();
-        return top.pointer + "/" +
-               (top.is_array ? std::to_string(top.index) : escape_pointer_token(pending_key_));
-    }
-
-    // The display path of the root's member being read ("document" at the root).
-    std::string outermost_member() const {
-        const std::string& pointer = frames_.size() > 1 ? frames_[1].pointer : child_pointer();
-        return display_path(pointer.substr(0, pointer.find('/', 1)));
-    }
-
-    void element_done() {
-        if (!frames_.empty() && frames_.back().is_array) {
-            ++frames_.back().index;
-        }
-    }
-
-    std::set<std::string>& repeated_;
-    std::vector<Frame> frames_;
-    std::string pending_key_;
-};
-
-std::string found(const Json& value) {
-    if (value.is_number_float()) {
-        return "a fractional number";
-    }
-    if (value.is_number()) {
-        return "an integer";
-    }
-    return std::string("a value of type ") + value.type_name();
-}
-
-// Reads one record (a JSON object) key by key. The first problem is kept and
-// every later read is skipped, so callers check once at the end.
-class RecordReader {
-  public:
-    RecordReader(const JsonDocument& doc, const Json& value, std::string pointer)
-        : doc_(doc), value_(value), pointer_(std::move(pointer)) {
-        if (!value_.is_object()) {
-            fail(pointer_, "expected an object, found " + found(value_));
-        }
-    }
-
-    bool ok() const { return error_.empty(); }
-    const std::string& error() const { return error_; }
-    const Json& object() const { return value_; }
-    const std::string& pointer() const { return pointer_; }
-
-    std::string key_pointer(std::string_view key) const {
-        return pointer_ + "/" + escape_pointer_token(key);
-    }
-
-    // The value under a named key, or nullptr when absent. A named key that
-    // occurred twice in the record is an error.
-    const Json* find(std::string_view key) {
-        if (!ok()) {
-            return nullptr;
-        }
-        std::string at = key_pointer(key);
-        if (doc_.repeated_keys.count(at) != 0) {
-            fail(at, "key repeated in one record");
-            return nullptr;
-        }
-        auto it = value_.find(key);
-        return it == value_.end() ? nullptr : &*it;
-    }
-
-    void require(std::string_view key) {
-        if (ok() && !value_.contains(key)) {
-            fail(key_pointer(key), "missing required key");
-        }
-    }
-
-    void read(std::string_view key, std::string& out) {
-        if (const Json* v = find(key)) {
-            if (!v->is_string()) {
-                return fail(key_pointer(key), "expected a string, found " + found(*v));
-            }
-            out = v->get<std::string>();
-        }
-    }
-
-    void read(std::string_view key, bool& out) {
-        if (const Json* v = find(key)) {
-            if (!v->is_boolean()) {
-                return fail(key_pointer(key), "expected a boolean, found " + found(*v));
-            }
-            out = v->get<bool>();
-        }
-    }
-
-    void read(std::string_view key, std::int64_t& out) {
-        if (const Json* v = find(key)) {
-            read_integer(*v, key_pointer(key), out);
-        }
-    }
-
-    void read(std::string_view key, double& out) {
-        if (const Json* v = find(key)) {
-            if (!v->is_number()) {
-                return fail(key_pointer(key), "expected a number, found " + found(*v));
-            }
-            out = v->get<double>();
-        }
-    }
-
-    void read(std::string_view key, std::vector<std::string>& out) {
-        read_array(key, out, [this](const Json& item, const std::string& at, std::string& dest) {
-            if (!item.is_string()) {
-                return fail(at, "expected a string, found " + found(item));
-            }
-            dest = item.get<std::string>();
-        });
-    }
-
-    void read(std::string_view key, std::vector<std::int64_t>& out) {
-        read_array(key, out, [this](const Json& item, const std::string& at, std::int64_t& dest) {
-            read_integer(item, at, dest);
-        });
-    }
-
-    // Arrays of records: `read_item` gets the item's pointer and returns the
-    // record or records the failure through fail().
-    template <typename T, typename ReadItem>
-    void read_records(std::string_view key, std::vector<T>& out, ReadItem read_item) {
-        read_array(key, out, [&](const Json& /*item*/, const std::string& at, T& dest) {
-            Parsed<T> parsed = read_item(doc_, at);
-            if (!parsed) {
-                error_ = parsed.error;
-                return;
-            }
-            dest = std::move(*parsed.value);
-        });
-    }
-
-    void fail(const std::string& at, const std::string& what) {
-        if (ok()) {
-            error_ = display_path(at) + ": " + what;
-        }
-    }
-
-  private:
-    void read_integer(const Json& v, const std::string& at, std::int64_t& out) {
-        if (v.is_number_integer() && !v.is_number_unsigned()) {
-            out = v.get<std::int64_t>();
-        } else if (v.is_number_unsigned() &&
-                   v.get<std::uint64_t>() <=
-                       static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            out = static_cast<std::int64_t>(v.get<std::uint64_t>());
-        } else if (v.is_number_unsigned()) {
-            fail(at, "integer out of range");
-        } else {
-            fail(at, "expected an integer, found " + found(v));
-        }
-    }
-
-    template <typename T, typename ReadItem>
-    void read_array(std::string_view key, std::vector<T>& out, ReadItem read_item) {
-        const Json* v = find(key);
-        if (v == nullptr) {
-            return;
-        }
-        std::string at = key_pointer(key);
-        if (!v->is_array()) {
-            return fail(at, "expected an array, found " + found(*v));
-        }
-        std::vector<T> items(v->size());
-        for (std::size_t i = 0; i < v->size() && ok(); ++i) {
-            read_item((*v)[i], at + "/" + std::to_string(i), items[i]);
-        }
-        if (ok()) {
-            out = std::move(items);
-        }
-    }
-
-    const JsonDocument& doc_;
-    const Json& value_;
-    std::string pointer_;
-    std::string error_;
-};
-
-const Json* locate(const JsonDocument& doc, const std::string& at, std::string& error) {
-    try {
-        return &doc.value.at(Json::json_pointer(at));
-    } catch (const Json::exception&) {
-        error = display_path(at) + ": missing";
-        return nullptr;
-    }
-}
-
-// The parser quotes the token it stopped in, which may be a string of any
-// length: keep error texts short, cut at a character boundary.
-std::string bounded(std::string_view error) {
-    constexpr std::size_t kLimit = 300;
-    if (error.size() <= kLimit) {
-        return std::string(error);
-    }
-    std::size_t cut = kLimit;
-    while (cut > 0 && (static_cast<unsigned char>(error[cut]) & 0xC0) == 0x80) {
-        --cut;
-    }
-    return std::string(error.substr(0, cut)) + "...";
-}
 
 template <typename T>
 Parsed<T> failed(std::string error) {
@@ -329,13 +33,8 @@ bool is_reminder_key(const std::string& key) {
     return false;
 }
 
-Parsed<CustomFont> custom_font_from_json(const JsonDocument& doc, const std::string& at) {
-    std::string error;
-    const Json* value = locate(doc, at, error);
-    if (value == nullptr) {
-        return failed<CustomFont>(error);
-    }
-    RecordReader r(doc, *value, at);
+Parsed<CustomFont> custom_font_from_json(const Document& doc, const std::string& at) {
+    RecordReader r(doc, at);
     CustomFont font;
     r.require("name");
     r.require("path");
@@ -404,25 +103,8 @@ std::string default_title_color() {
     return "#614630";
 }
 
-Parsed<JsonDocument> read_json(std::string_view text) {
-    JsonDocument doc;
-    try {
-        doc.value = Json::parse(text, RepeatTracker(doc.repeated_keys));
-    } catch (const Json::exception& e) {
-        return failed<JsonDocument>(bounded(e.what()));
-    } catch (const TooDeep& e) {
-        return failed<JsonDocument>(e.message);
-    }
-    return {std::move(doc), {}};
-}
-
-Parsed<Reminder> reminder_from_json(const JsonDocument& doc, const std::string& at) {
-    std::string error;
-    const Json* value = locate(doc, at, error);
-    if (value == nullptr) {
-        return failed<Reminder>(error);
-    }
-    RecordReader r(doc, *value, at);
+Parsed<Reminder> reminder_from_json(const Document& doc, const std::string& at) {
+    RecordReader r(doc, at);
     Reminder rem;
     r.require("name");
     r.require("kind");
@@ -451,19 +133,14 @@ Parsed<Reminder> reminder_from_json(const JsonDocument& doc, const std::string& 
             rem.extra[key] = item;
         }
     }
-    if (!value->contains("id")) {
+    if (!r.object().contains("id")) {
         rem.id = generate_reminder_id();
     }
     return {std::move(rem), {}};
 }
 
-Parsed<Settings> settings_from_json(const JsonDocument& doc, const std::string& at) {
-    std::string error;
-    const Json* value = locate(doc, at, error);
-    if (value == nullptr) {
-        return failed<Settings>(error);
-    }
-    RecordReader r(doc, *value, at);
+Parsed<Settings> settings_from_json(const Document& doc, const std::string& at) {
+    RecordReader r(doc, at);
     Settings s;
     r.read("language", s.language);
     r.read("theme", s.theme);
@@ -486,10 +163,8 @@ Parsed<Settings> settings_from_json(const JsonDocument& doc, const std::string& 
     r.read("idlePause", s.idle_pause);
     r.read("idleMinutes", s.idle_minutes);
     r.read("holdWhenBusy", s.hold_when_busy);
-    if (const Json* defaults = r.find("toastDefaults")) {
-        s.toast_defaults = *defaults;
-    }
-    r.read_records("reminders", s.reminders, [](const JsonDocument& d, const std::string& p) {
+    r.read("toastDefaults", s.toast_defaults);
+    r.read_records("reminders", s.reminders, [](const Document& d, const std::string& p) {
         return reminder_from_json(d, p);
     });
     if (!r.ok()) {
@@ -499,7 +174,7 @@ Parsed<Settings> settings_from_json(const JsonDocument& doc, const std::string& 
 }
 
 Parsed<Settings> parse_settings(std::string_view text) {
-    Parsed<JsonDocument> doc = read_json(text);
+    Parsed<Document> doc = json_reader::read(text);
     if (!doc) {
         return failed<Settings>(doc.error);
     }

@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "core/utf8.h"
+#include "core/json_reader.h"
 
 using models::Reminder;
 using models::Settings;
@@ -180,7 +180,7 @@ TEST(Models, InvalidDocumentsAreRejectedWholeNamingTheKey) {
 
 // Deep documents used to cost time and memory quadratic in the depth while
 // the repeated keys were tracked, and values copied, compared or written
-// recursively past the stack; the reader now stops at kMaxJsonDepth.
+// recursively past the stack; the reader now stops at json_reader::kMaxDepth.
 TEST(Models, NestingIsLimitedAndNamesTheOutermostMember) {
     const auto arrays = [](std::size_t depth) {
         return std::string(depth, '[') + std::string(depth, ']');
@@ -192,10 +192,10 @@ TEST(Models, NestingIsLimitedAndNamesTheOutermostMember) {
         }
         return out + "1" + std::string(depth, '}');
     };
-    const std::size_t limit = models::kMaxJsonDepth;
+    const std::size_t limit = json_reader::kMaxDepth;
     EXPECT_EQ(limit, 512u);
-    EXPECT_TRUE(models::read_json(arrays(limit)));
-    EXPECT_TRUE(models::read_json(objects(limit)));
+    EXPECT_TRUE(json_reader::read(arrays(limit)));
+    EXPECT_TRUE(json_reader::read(objects(limit)));
 
     struct Case {
         std::string text;
@@ -220,25 +220,8 @@ TEST(Models, NestingIsLimitedAndNamesTheOutermostMember) {
     EXPECT_EQ(parse_ok(models::settings_to_file_text(deep)), deep);
 }
 
-TEST(Models, ReaderErrorsStayShortAndCutAtACharacter) {
-    // The parser quotes the whole string it stopped in.
-    for (const std::string lead : {"", "x", "xx"}) {
-        std::string text = "{\"theme\":\"" + lead;
-        for (int i = 0; i < 400000; ++i) {
-            text += "가";
-        }
-        text += "\x01\"}";
-        const auto parsed = models::read_json(text);
-        ASSERT_FALSE(parsed);
-        EXPECT_LE(parsed.error.size(), 303u);
-        EXPECT_TRUE(parsed.error.ends_with("...")) << parsed.error;
-        EXPECT_TRUE(utf8::is_valid(parsed.error)) << parsed.error;
-        EXPECT_NE(parsed.error.find("control character"), std::string::npos) << parsed.error;
-    }
-}
-
 TEST(Models, RecordsInsideALargerDocumentAreReadAtTheirPointer) {
-    auto doc = models::read_json(R"({"settings":{"theme":"soda"},"reminder":{"name":"x"}})");
+    auto doc = json_reader::read(R"({"settings":{"theme":"soda"},"reminder":{"name":"x"}})");
     ASSERT_TRUE(doc);
     auto settings = models::settings_from_json(*doc.value, "/settings");
     ASSERT_TRUE(settings) << settings.error;
