@@ -103,6 +103,68 @@ TEST(Models, MinimalDailyReminderTakesItsDefaultsAndAGeneratedId) {
     EXPECT_EQ(r.style, "image");
 }
 
+// Every value differs from its member's default and from the other members
+// of its type, so a key read into or written from another member shows.
+TEST(Models, EachKeyIsReadIntoAndWrittenFromItsOwnMember) {
+    const std::string reminder_text =
+        R"({"id":"r7","name":"n","enabled":false,"kind":"daily","intervalMinutes":7,)"
+        R"("startTime":"01:00","endTime":"02:00","times":["03:00"],"weekdays":[1],"emoji":"e",)"
+        R"("message":"m","imagePath":"/i","soundOn":false,"soundPath":"/s","durationSeconds":8,)"
+        R"("style":"text","dim":true,"posX":0.5})";
+    const Reminder reminder{.id = "r7",
+                            .name = "n",
+                            .enabled = false,
+                            .kind = "daily",
+                            .interval_minutes = 7,
+                            .start_time = "01:00",
+                            .end_time = "02:00",
+                            .times = {"03:00"},
+                            .weekdays = {1},
+                            .emoji = "e",
+                            .message = "m",
+                            .image_path = "/i",
+                            .sound_on = false,
+                            .sound_path = "/s",
+                            .duration_seconds = 8,
+                            .style = "text",
+                            .dim = true,
+                            .extra = {{"posX", 0.5}}};
+    const std::string settings_text =
+        R"({"language":"en","theme":"t","bodyFont":"b","customFonts":[{"name":"f","path":"/f"}],)"
+        R"("homeBg":"/h","homeBgColor":"#1","homeBgDefault":true,"homeBgRepeat":true,)"
+        R"("homeBgScrim":0.25,"titleColor":"#2","listFontColor":"#3","listColor":"#4",)"
+        R"("listOpacity":0.75,"uiSize":"l","homeHeight":300.5,"alwaysOnTop":true,)"
+        R"("titleInBar":true,"autostart":true,"idlePause":false,"idleMinutes":9,)"
+        R"("holdWhenBusy":false,"toastDefaults":{"posY":0.5},"reminders":[)" +
+        reminder_text + "]}";
+    const Settings settings{.language = "en",
+                            .theme = "t",
+                            .body_font = "b",
+                            .custom_fonts = {{"f", "/f"}},
+                            .home_bg = "/h",
+                            .home_bg_color = "#1",
+                            .home_bg_default = true,
+                            .home_bg_repeat = true,
+                            .home_bg_scrim = 0.25,
+                            .title_color = "#2",
+                            .list_font_color = "#3",
+                            .list_color = "#4",
+                            .list_opacity = 0.75,
+                            .ui_size = "l",
+                            .home_height = 300.5,
+                            .always_on_top = true,
+                            .title_in_bar = true,
+                            .autostart = true,
+                            .idle_pause = false,
+                            .idle_minutes = 9,
+                            .hold_when_busy = false,
+                            .toast_defaults = {{"posY", 0.5}},
+                            .reminders = {reminder}};
+    EXPECT_EQ(parse_ok(settings_text), settings);
+    EXPECT_EQ(models::settings_to_compact(settings), settings_text);
+    EXPECT_EQ(models::reminder_to_compact(reminder), reminder_text);
+}
+
 TEST(Models, PassThroughKeysComeOutSortedAfterDimAndNestedObjectsSorted) {
     Settings s = parse_ok(
         R"({"reminders":[{"zeta":1,"name":"n","alpha":{"b":2,"a":1},"kind":"interval","id":"r1"}],
