@@ -1,7 +1,9 @@
 #include "core/models.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <tuple>
 
 namespace models {
 
@@ -18,11 +20,108 @@ Parsed<T> failed(std::string error) {
     return Parsed<T>{std::nullopt, std::move(error)};
 }
 
-constexpr std::string_view kReminderKeys[] = {
-    "id",        "name",      "enabled", "kind",      "intervalMinutes",
-    "startTime", "endTime",   "times",   "weekdays",  "emoji",
-    "message",   "imagePath", "soundOn", "soundPath", "durationSeconds",
-    "style",     "dim"};
+// One member of a record and its key in the JSON form.
+template <typename Record, typename T>
+struct Field {
+    std::string_view key;
+    T Record::*member;
+    bool required;  // a record without the key is rejected
+};
+
+template <typename Record, typename T>
+constexpr Field<Record, T> field(std::string_view key, T Record::*member) {
+    return {key, member, false};
+}
+
+template <typename Record, typename T>
+constexpr Field<Record, T> required(std::string_view key, T Record::*member) {
+    return {key, member, true};
+}
+
+// Each record's table of fields, in the order the keys are written. The
+// table is the one list of a record's keys: the reader, the writer and the
+// set of known reminder keys all follow it.
+template <typename Record>
+struct Fields {};
+
+template <>
+struct Fields<CustomFont> {
+    static constexpr auto all = std::tuple{
+        required("name", &CustomFont::name),
+        required("path", &CustomFont::path),
+    };
+};
+
+template <>
+struct Fields<Reminder> {
+    static constexpr auto all = std::tuple{
+        field("id", &Reminder::id),
+        required("name", &Reminder::name),
+        field("enabled", &Reminder::enabled),
+        required("kind", &Reminder::kind),
+        field("intervalMinutes", &Reminder::interval_minutes),
+        field("startTime", &Reminder::start_time),
+        field("endTime", &Reminder::end_time),
+        field("times", &Reminder::times),
+        field("weekdays", &Reminder::weekdays),
+        field("emoji", &Reminder::emoji),
+        field("message", &Reminder::message),
+        field("imagePath", &Reminder::image_path),
+        field("soundOn", &Reminder::sound_on),
+        field("soundPath", &Reminder::sound_path),
+        field("durationSeconds", &Reminder::duration_seconds),
+        field("style", &Reminder::style),
+        field("dim", &Reminder::dim),
+    };
+};
+
+template <>
+struct Fields<Settings> {
+    static constexpr auto all = std::tuple{
+        field("language", &Settings::language),
+        field("theme", &Settings::theme),
+        field("bodyFont", &Settings::body_font),
+        field("customFonts", &Settings::custom_fonts),
+        field("homeBg", &Settings::home_bg),
+        field("homeBgColor", &Settings::home_bg_color),
+        field("homeBgDefault", &Settings::home_bg_default),
+        field("homeBgRepeat", &Settings::home_bg_repeat),
+        field("homeBgScrim", &Settings::home_bg_scrim),
+        field("titleColor", &Settings::title_color),
+        field("listFontColor", &Settings::list_font_color),
+        field("listColor", &Settings::list_color),
+        field("listOpacity", &Settings::list_opacity),
+        field("uiSize", &Settings::ui_size),
+        field("homeHeight", &Settings::home_height),
+        field("alwaysOnTop", &Settings::always_on_top),
+        field("titleInBar", &Settings::title_in_bar),
+        field("autostart", &Settings::autostart),
+        field("idlePause", &Settings::idle_pause),
+        field("idleMinutes", &Settings::idle_minutes),
+        field("holdWhenBusy", &Settings::hold_when_busy),
+        field("toastDefaults", &Settings::toast_defaults),
+        field("reminders", &Settings::reminders),
+    };
+};
+
+template <typename T>
+concept HasFields = requires {
+    Fields<T>::all;
+};
+
+// Calls `visit` with each field of Record's table, in order.
+template <HasFields Record, typename Visit>
+constexpr void for_each_field(Visit&& visit) {
+    std::apply([&](const auto&... fields) { (visit(fields), ...); }, Fields<Record>::all);
+}
+
+template <HasFields Record>
+constexpr auto keys_of() {
+    return std::apply([](const auto&... fields) { return std::array{fields.key...}; },
+                      Fields<Record>::all);
+}
+
+constexpr auto kReminderKeys = keys_of<Reminder>();
 
 bool is_reminder_key(const std::string& key) {
     for (std::string_view named : kReminderKeys) {
@@ -33,17 +132,95 @@ bool is_reminder_key(const std::string& key) {
     return false;
 }
 
-Parsed<CustomFont> custom_font_from_json(const Document& doc, const std::string& at) {
-    RecordReader r(doc, at);
-    CustomFont font;
-    r.require("name");
-    r.require("path");
-    r.read("name", font.name);
-    r.read("path", font.path);
-    if (!r.ok()) {
-        return failed<CustomFont>(r.error());
+// Reading.
+
+template <HasFields Record>
+Parsed<Record> read_record(const Document& doc, const std::string& at);
+
+// A member of a plain type, or of free-form JSON.
+template <typename T>
+void read_member(RecordReader& r, std::string_view key, T& out) {
+    r.read(key, out);
+}
+
+// An array of records, each read by its own table.
+template <HasFields Item>
+void read_member(RecordReader& r, std::string_view key, std::vector<Item>& out) {
+    r.read_records(key, out, read_record<Item>);
+}
+
+// What the table leaves over: the unknown keys of most records are dropped.
+template <typename Record>
+void read_rest(const RecordReader& /*r*/, Record& /*record*/) {}
+
+// A reminder keeps its unknown keys and gets an id when it came without one.
+void read_rest(const RecordReader& r, Reminder& reminder) {
+    for (const auto& [key, item] : r.object().items()) {
+        if (!is_reminder_key(key)) {
+            reminder.extra[key] = item;
+        }
     }
-    return {std::move(font), {}};
+    if (!r.object().contains("id")) {
+        reminder.id = generate_reminder_id();
+    }
+}
+
+// The required keys are checked first, then every field is read in the
+// table's order; absent keys keep the member's default.
+template <HasFields Record>
+Parsed<Record> read_record(const Document& doc, const std::string& at) {
+    RecordReader r(doc, at);
+    Record record;
+    for_each_field<Record>([&](const auto& field) {
+        if (field.required) {
+            r.require(field.key);
+        }
+    });
+    for_each_field<Record>(
+        [&](const auto& field) { read_member(r, field.key, record.*field.member); });
+    if (!r.ok()) {
+        return failed<Record>(r.error());
+    }
+    read_rest(r, record);
+    return {std::move(record), {}};
+}
+
+// Writing.
+
+template <HasFields Record>
+OrderedJson record_to_json(const Record& record);
+
+template <typename T>
+OrderedJson written(const T& value) {
+    return OrderedJson(value);
+}
+
+template <HasFields Item>
+OrderedJson written(const std::vector<Item>& items) {
+    OrderedJson out = OrderedJson::array();
+    for (const Item& item : items) {
+        out.push_back(record_to_json(item));
+    }
+    return out;
+}
+
+template <typename Record>
+void write_rest(const Record& /*record*/, OrderedJson& /*out*/) {}
+
+// A reminder's unknown keys follow its named ones, in byte-wise order.
+void write_rest(const Reminder& reminder, OrderedJson& out) {
+    for (const auto& [key, value] : reminder.extra) {
+        out[key] = OrderedJson(value);
+    }
+}
+
+template <HasFields Record>
+OrderedJson record_to_json(const Record& record) {
+    OrderedJson out = OrderedJson::object();
+    for_each_field<Record>(
+        [&](const auto& field) { out[std::string(field.key)] = written(record.*field.member); });
+    write_rest(record, out);
+    return out;
 }
 
 }  // namespace
@@ -104,73 +281,11 @@ std::string default_title_color() {
 }
 
 Parsed<Reminder> reminder_from_json(const Document& doc, const std::string& at) {
-    RecordReader r(doc, at);
-    Reminder rem;
-    r.require("name");
-    r.require("kind");
-    r.read("id", rem.id);
-    r.read("name", rem.name);
-    r.read("enabled", rem.enabled);
-    r.read("kind", rem.kind);
-    r.read("intervalMinutes", rem.interval_minutes);
-    r.read("startTime", rem.start_time);
-    r.read("endTime", rem.end_time);
-    r.read("times", rem.times);
-    r.read("weekdays", rem.weekdays);
-    r.read("emoji", rem.emoji);
-    r.read("message", rem.message);
-    r.read("imagePath", rem.image_path);
-    r.read("soundOn", rem.sound_on);
-    r.read("soundPath", rem.sound_path);
-    r.read("durationSeconds", rem.duration_seconds);
-    r.read("style", rem.style);
-    r.read("dim", rem.dim);
-    if (!r.ok()) {
-        return failed<Reminder>(r.error());
-    }
-    for (const auto& [key, item] : r.object().items()) {
-        if (!is_reminder_key(key)) {
-            rem.extra[key] = item;
-        }
-    }
-    if (!r.object().contains("id")) {
-        rem.id = generate_reminder_id();
-    }
-    return {std::move(rem), {}};
+    return read_record<Reminder>(doc, at);
 }
 
 Parsed<Settings> settings_from_json(const Document& doc, const std::string& at) {
-    RecordReader r(doc, at);
-    Settings s;
-    r.read("language", s.language);
-    r.read("theme", s.theme);
-    r.read("bodyFont", s.body_font);
-    r.read_records("customFonts", s.custom_fonts, custom_font_from_json);
-    r.read("homeBg", s.home_bg);
-    r.read("homeBgColor", s.home_bg_color);
-    r.read("homeBgDefault", s.home_bg_default);
-    r.read("homeBgRepeat", s.home_bg_repeat);
-    r.read("homeBgScrim", s.home_bg_scrim);
-    r.read("titleColor", s.title_color);
-    r.read("listFontColor", s.list_font_color);
-    r.read("listColor", s.list_color);
-    r.read("listOpacity", s.list_opacity);
-    r.read("uiSize", s.ui_size);
-    r.read("homeHeight", s.home_height);
-    r.read("alwaysOnTop", s.always_on_top);
-    r.read("titleInBar", s.title_in_bar);
-    r.read("autostart", s.autostart);
-    r.read("idlePause", s.idle_pause);
-    r.read("idleMinutes", s.idle_minutes);
-    r.read("holdWhenBusy", s.hold_when_busy);
-    r.read("toastDefaults", s.toast_defaults);
-    r.read_records("reminders", s.reminders, [](const Document& d, const std::string& p) {
-        return reminder_from_json(d, p);
-    });
-    if (!r.ok()) {
-        return failed<Settings>(r.error());
-    }
-    return {std::move(s), {}};
+    return read_record<Settings>(doc, at);
 }
 
 Parsed<Settings> parse_settings(std::string_view text) {
@@ -181,65 +296,12 @@ Parsed<Settings> parse_settings(std::string_view text) {
     return settings_from_json(*doc.value);
 }
 
-OrderedJson reminder_to_json(const Reminder& r) {
-    OrderedJson o = OrderedJson::object();
-    o["id"] = r.id;
-    o["name"] = r.name;
-    o["enabled"] = r.enabled;
-    o["kind"] = r.kind;
-    o["intervalMinutes"] = r.interval_minutes;
-    o["startTime"] = r.start_time;
-    o["endTime"] = r.end_time;
-    o["times"] = r.times;
-    o["weekdays"] = r.weekdays;
-    o["emoji"] = r.emoji;
-    o["message"] = r.message;
-    o["imagePath"] = r.image_path;
-    o["soundOn"] = r.sound_on;
-    o["soundPath"] = r.sound_path;
-    o["durationSeconds"] = r.duration_seconds;
-    o["style"] = r.style;
-    o["dim"] = r.dim;
-    for (const auto& [key, value] : r.extra) {
-        o[key] = OrderedJson(value);
-    }
-    return o;
+OrderedJson reminder_to_json(const Reminder& reminder) {
+    return record_to_json(reminder);
 }
 
-OrderedJson settings_to_json(const Settings& s) {
-    OrderedJson fonts = OrderedJson::array();
-    for (const CustomFont& f : s.custom_fonts) {
-        fonts.push_back(OrderedJson{{"name", f.name}, {"path", f.path}});
-    }
-    OrderedJson reminders = OrderedJson::array();
-    for (const Reminder& r : s.reminders) {
-        reminders.push_back(reminder_to_json(r));
-    }
-    OrderedJson o = OrderedJson::object();
-    o["language"] = s.language;
-    o["theme"] = s.theme;
-    o["bodyFont"] = s.body_font;
-    o["customFonts"] = std::move(fonts);
-    o["homeBg"] = s.home_bg;
-    o["homeBgColor"] = s.home_bg_color;
-    o["homeBgDefault"] = s.home_bg_default;
-    o["homeBgRepeat"] = s.home_bg_repeat;
-    o["homeBgScrim"] = s.home_bg_scrim;
-    o["titleColor"] = s.title_color;
-    o["listFontColor"] = s.list_font_color;
-    o["listColor"] = s.list_color;
-    o["listOpacity"] = s.list_opacity;
-    o["uiSize"] = s.ui_size;
-    o["homeHeight"] = s.home_height;
-    o["alwaysOnTop"] = s.always_on_top;
-    o["titleInBar"] = s.title_in_bar;
-    o["autostart"] = s.autostart;
-    o["idlePause"] = s.idle_pause;
-    o["idleMinutes"] = s.idle_minutes;
-    o["holdWhenBusy"] = s.hold_when_busy;
-    o["toastDefaults"] = OrderedJson(s.toast_defaults);
-    o["reminders"] = std::move(reminders);
-    return o;
+OrderedJson settings_to_json(const Settings& settings) {
+    return record_to_json(settings);
 }
 
 std::string settings_to_file_text(const Settings& settings) {
