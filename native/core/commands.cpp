@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/command_line.h"
+#include "core/json_reader.h"
 #include "core/notify.h"
 #include "core/scheduler.h"
 #include "core/store.h"
@@ -20,7 +21,7 @@ namespace {
 // The argument object of one call. Each accessor returns nullopt after
 // recording the first problem; a handler reads all its arguments before it
 // acts, and the call is rejected when any was bad.
-class Args {
+class Args : public json_reader::FirstError {
   public:
     Args(std::string_view command, const std::string& text) : command_(command) {
         // Commands without arguments may be called with no object at all.
@@ -28,17 +29,15 @@ class Args {
             doc_.value = models::Json::object();
             return;
         }
-        models::Parsed<models::JsonDocument> parsed = models::read_json(text);
+        json_reader::Parsed<json_reader::Document> parsed = json_reader::read(text);
         if (!parsed) {
-            error_ = "command " + command_ + ": unreadable arguments: " + parsed.error;
+            fail("command " + command_ + ": unreadable arguments: " + parsed.error);
         } else if (!parsed.value->value.is_object()) {
-            error_ = "command " + command_ + ": arguments must be a JSON object";
+            fail("command " + command_ + ": arguments must be a JSON object");
         } else {
             doc_ = std::move(*parsed.value);
         }
     }
-
-    const std::string& error() const { return error_; }
 
     std::optional<models::Settings> settings(const std::string& name) {
         return record<models::Settings>(name, models::settings_from_json);
@@ -54,7 +53,7 @@ class Args {
             return std::nullopt;
         }
         if (!v->is_boolean()) {
-            fail(name, "expected a boolean");
+            fail_argument(name, "expected a boolean");
             return std::nullopt;
         }
         return v->get<bool>();
@@ -66,7 +65,7 @@ class Args {
             return std::nullopt;
         }
         if (!v->is_string()) {
-            fail(name, "expected a string");
+            fail_argument(name, "expected a string");
             return std::nullopt;
         }
         return v->get<std::string>();
@@ -80,12 +79,12 @@ class Args {
 
   private:
     const models::Json* find(const std::string& name) {
-        if (!error_.empty()) {
+        if (!ok()) {
             return nullptr;
         }
         auto it = doc_.value.find(name);
         if (it == doc_.value.end()) {
-            fail(name, "missing");
+            fail_argument(name, "missing");
             return nullptr;
         }
         return &*it;
@@ -98,21 +97,18 @@ class Args {
         }
         models::Parsed<T> parsed = read(doc_, "/" + name);
         if (!parsed) {
-            fail(name, parsed.error);
+            fail_argument(name, parsed.error);
             return std::nullopt;
         }
         return std::move(parsed.value);
     }
 
-    void fail(const std::string& name, const std::string& what) {
-        if (error_.empty()) {
-            error_ = "command " + command_ + ": invalid argument " + name + ": " + what;
-        }
+    void fail_argument(const std::string& name, const std::string& what) {
+        fail("command " + command_ + ": invalid argument " + name + ": " + what);
     }
 
     std::string command_;
-    models::JsonDocument doc_;
-    std::string error_;
+    json_reader::Document doc_;
 };
 
 using ReplyPtr = std::shared_ptr<platform::Reply>;
@@ -313,7 +309,7 @@ void dispatch(AppHandle& app, const std::string& name, const std::string& args,
                 return reply->reject(too_large(command, args.size()));
             }
             Args parsed(name, args);
-            if (!parsed.error().empty()) {
+            if (!parsed.ok()) {
                 return reply->reject(parsed.error());
             }
             return command.run(app, parsed, reply);

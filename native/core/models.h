@@ -5,17 +5,18 @@
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/json_reader.h"
+
 namespace models {
 
-// Free-form JSON carried through unchanged. nlohmann::json keeps object keys in
-// a std::map, so nested objects are always written with byte-wise sorted keys.
-using Json = nlohmann::json;
+// Free-form JSON carried through unchanged (a theme's toast layout, a
+// reminder's keys this side does not know), and the readers' answer.
+using json_reader::Json;
+using json_reader::Parsed;
 
 struct CustomFont {
     std::string name;
@@ -93,38 +94,13 @@ struct Settings {
 // "r<milliseconds since the epoch>_<process-wide counter>". Thread-safe.
 std::string generate_reminder_id();
 
-// A JSON text as read, plus the keys that were repeated within one object,
-// each as a JSON pointer ("/reminders/0/kind"). The DOM keeps the last
-// occurrence; the record readers below reject repeats of their named keys.
-struct JsonDocument {
-    Json value;
-    std::set<std::string> repeated_keys;
-};
-
-template <typename T>
-struct Parsed {
-    std::optional<T> value;
-    std::string error;  // set exactly when value is empty
-
-    explicit operator bool() const { return value.has_value(); }
-};
-
-// Arrays and objects nest at most this deep in anything read_json accepts:
-// copying, comparing and writing a value recurse once per level.
-inline constexpr std::size_t kMaxJsonDepth = 512;
-
-// Parses JSON text (UTF-8 checked). The error is the reader's description,
-// at most a few hundred bytes; a text nested deeper than kMaxJsonDepth is
-// rejected naming the outermost member it happened in.
-Parsed<JsonDocument> read_json(std::string_view text);
-
 // Reading: absent keys take their defaults, unknown Settings keys are dropped,
 // unknown Reminder keys go to `extra`. A wrong type, a missing required key or
 // a repeated named key rejects the whole document; errors name the key by its
 // path, e.g. "reminders[1].kind". `at` is the JSON pointer of the record
 // inside `doc` ("" for the root).
-Parsed<Settings> settings_from_json(const JsonDocument& doc, const std::string& at = "");
-Parsed<Reminder> reminder_from_json(const JsonDocument& doc, const std::string& at = "");
+Parsed<Settings> settings_from_json(const json_reader::Document& doc, const std::string& at = "");
+Parsed<Reminder> reminder_from_json(const json_reader::Document& doc, const std::string& at = "");
 Parsed<Settings> parse_settings(std::string_view text);
 
 // Writing keeps the document's fixed key order. These throw

@@ -12,6 +12,7 @@
 
 #include "app_fixture.h"
 #include "core/commands.h"
+#include "core/json_reader.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(f.shell.login_item_calls.empty());
         return 0;
     }
-    FUZZ_CHECK(models::read_json(reply->result));
+    FUZZ_CHECK(json_reader::read(reply->result));
     f.shell.run_posted();
     return 0;
 }

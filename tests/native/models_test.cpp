@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "core/utf8.h"
+#include "core/json_reader.h"
 
 using models::Reminder;
 using models::Settings;
@@ -103,6 +103,68 @@ TEST(Models, MinimalDailyReminderTakesItsDefaultsAndAGeneratedId) {
     EXPECT_EQ(r.style, "image");
 }
 
+// Every value differs from its member's default and from the other members
+// of its type, so a key read into or written from another member shows.
+TEST(Models, EachKeyIsReadIntoAndWrittenFromItsOwnMember) {
+    const std::string reminder_text =
+        R"({"id":"r7","name":"n","enabled":false,"kind":"daily","intervalMinutes":7,)"
+        R"("startTime":"01:00","endTime":"02:00","times":["03:00"],"weekdays":[1],"emoji":"e",)"
+        R"("message":"m","imagePath":"/i","soundOn":false,"soundPath":"/s","durationSeconds":8,)"
+        R"("style":"text","dim":true,"posX":0.5})";
+    const Reminder reminder{.id = "r7",
+                            .name = "n",
+                            .enabled = false,
+                            .kind = "daily",
+                            .interval_minutes = 7,
+                            .start_time = "01:00",
+                            .end_time = "02:00",
+                            .times = {"03:00"},
+                            .weekdays = {1},
+                            .emoji = "e",
+                            .message = "m",
+                            .image_path = "/i",
+                            .sound_on = false,
+                            .sound_path = "/s",
+                            .duration_seconds = 8,
+                            .style = "text",
+                            .dim = true,
+                            .extra = {{"posX", 0.5}}};
+    const std::string settings_text =
+        R"({"language":"en","theme":"t","bodyFont":"b","customFonts":[{"name":"f","path":"/f"}],)"
+        R"("homeBg":"/h","homeBgColor":"#1","homeBgDefault":true,"homeBgRepeat":true,)"
+        R"("homeBgScrim":0.25,"titleColor":"#2","listFontColor":"#3","listColor":"#4",)"
+        R"("listOpacity":0.75,"uiSize":"l","homeHeight":300.5,"alwaysOnTop":true,)"
+        R"("titleInBar":true,"autostart":true,"idlePause":false,"idleMinutes":9,)"
+        R"("holdWhenBusy":false,"toastDefaults":{"posY":0.5},"reminders":[)" +
+        reminder_text + "]}";
+    const Settings settings{.language = "en",
+                            .theme = "t",
+                            .body_font = "b",
+                            .custom_fonts = {{"f", "/f"}},
+                            .home_bg = "/h",
+                            .home_bg_color = "#1",
+                            .home_bg_default = true,
+                            .home_bg_repeat = true,
+                            .home_bg_scrim = 0.25,
+                            .title_color = "#2",
+                            .list_font_color = "#3",
+                            .list_color = "#4",
+                            .list_opacity = 0.75,
+                            .ui_size = "l",
+                            .home_height = 300.5,
+                            .always_on_top = true,
+                            .title_in_bar = true,
+                            .autostart = true,
+                            .idle_pause = false,
+                            .idle_minutes = 9,
+                            .hold_when_busy = false,
+                            .toast_defaults = {{"posY", 0.5}},
+                            .reminders = {reminder}};
+    EXPECT_EQ(parse_ok(settings_text), settings);
+    EXPECT_EQ(models::settings_to_compact(settings), settings_text);
+    EXPECT_EQ(models::reminder_to_compact(reminder), reminder_text);
+}
+
 TEST(Models, PassThroughKeysComeOutSortedAfterDimAndNestedObjectsSorted) {
     Settings s = parse_ok(
         R"({"reminders":[{"zeta":1,"name":"n","alpha":{"b":2,"a":1},"kind":"interval","id":"r1"}],
@@ -180,7 +242,7 @@ TEST(Models, InvalidDocumentsAreRejectedWholeNamingTheKey) {
 
 // Deep documents used to cost time and memory quadratic in the depth while
 // the repeated keys were tracked, and values copied, compared or written
-// recursively past the stack; the reader now stops at kMaxJsonDepth.
+// recursively past the stack; the reader now stops at json_reader::kMaxDepth.
 TEST(Models, NestingIsLimitedAndNamesTheOutermostMember) {
     const auto arrays = [](std::size_t depth) {
         return std::string(depth, '[') + std::string(depth, ']');
@@ -192,10 +254,10 @@ TEST(Models, NestingIsLimitedAndNamesTheOutermostMember) {
         }
         return out + "1" + std::string(depth, '}');
     };
-    const std::size_t limit = models::kMaxJsonDepth;
+    const std::size_t limit = json_reader::kMaxDepth;
     EXPECT_EQ(limit, 512u);
-    EXPECT_TRUE(models::read_json(arrays(limit)));
-    EXPECT_TRUE(models::read_json(objects(limit)));
+    EXPECT_TRUE(json_reader::read(arrays(limit)));
+    EXPECT_TRUE(json_reader::read(objects(limit)));
 
     struct Case {
         std::string text;
@@ -220,25 +282,8 @@ TEST(Models, NestingIsLimitedAndNamesTheOutermostMember) {
     EXPECT_EQ(parse_ok(models::settings_to_file_text(deep)), deep);
 }
 
-TEST(Models, ReaderErrorsStayShortAndCutAtACharacter) {
-    // The parser quotes the whole string it stopped in.
-    for (const std::string lead : {"", "x", "xx"}) {
-        std::string text = "{\"theme\":\"" + lead;
-        for (int i = 0; i < 400000; ++i) {
-            text += "가";
-        }
-        text += "\x01\"}";
-        const auto parsed = models::read_json(text);
-        ASSERT_FALSE(parsed);
-        EXPECT_LE(parsed.error.size(), 303u);
-        EXPECT_TRUE(parsed.error.ends_with("...")) << parsed.error;
-        EXPECT_TRUE(utf8::is_valid(parsed.error)) << parsed.error;
-        EXPECT_NE(parsed.error.find("control character"), std::string::npos) << parsed.error;
-    }
-}
-
 TEST(Models, RecordsInsideALargerDocumentAreReadAtTheirPointer) {
-    auto doc = models::read_json(R"({"settings":{"theme":"soda"},"reminder":{"name":"x"}})");
+    auto doc = json_reader::read(R"({"settings":{"theme":"soda"},"reminder":{"name":"x"}})");
     ASSERT_TRUE(doc);
     auto settings = models::settings_from_json(*doc.value, "/settings");
     ASSERT_TRUE(settings) << settings.error;
