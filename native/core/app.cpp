@@ -9,7 +9,7 @@
 #include "core/notify.h"
 #include "core/scheduler.h"
 #include "core/store.h"
-#include "core/themes.h"
+#include "core/theme_images.h"
 #include "core/tray.h"
 #include "core/windows.h"
 
@@ -19,7 +19,7 @@ bool setup(platform::Shell& shell, Running& running, const SchedulerStart& start
            Starter starter) {
     const std::filesystem::path config_home = shell.config_home();
     store::remove_leftovers(config_home);
-    themes::remove_image_leftovers(shell.data_home());
+    theme_images::remove_leftovers(shell.data_home());
     models::Settings settings = store::load(config_home);
     commands::apply_autostart(shell, settings.autostart);
 

@@ -5,10 +5,13 @@
 #include <string_view>
 
 #include "core/command_line.h"
+#include "core/file_pickers.h"
 #include "core/notify.h"
+#include "core/path_json.h"
 #include "core/scheduler.h"
 #include "core/store.h"
-#include "core/themes.h"
+#include "core/theme_files.h"
+#include "core/theme_images.h"
 #include "core/tr.h"
 #include "core/tray.h"
 #include "core/windows.h"
@@ -239,8 +242,8 @@ void save_theme_image(AppHandle& app, Args& args, const ReplyPtr& reply) {
     if (!data_url) {
         return reply->reject(args.error());
     }
-    auto path = themes::save_theme_image(app.data_home, *data_url);
-    reply->resolve(path ? themes::path_json(*path) : "null");
+    auto path = theme_images::save(app.data_home, *data_url);
+    reply->resolve(path ? path_json::to_json(*path) : "null");
 }
 
 void pick_file(AppHandle& app, Args& args, const ReplyPtr& reply) {
@@ -248,7 +251,7 @@ void pick_file(AppHandle& app, Args& args, const ReplyPtr& reply) {
     if (!kind) {
         return reply->reject(args.error());
     }
-    themes::pick_file(app, *kind, reply);
+    file_pickers::pick(app, *kind, reply);
 }
 
 void export_theme(AppHandle& app, Args& args, const ReplyPtr& reply) {
@@ -256,11 +259,11 @@ void export_theme(AppHandle& app, Args& args, const ReplyPtr& reply) {
     if (!content) {
         return reply->reject(args.error());
     }
-    themes::export_theme(app, *content, reply);
+    theme_files::export_theme(app, *content, reply);
 }
 
 void import_theme(AppHandle& app, Args&, const ReplyPtr& reply) {
-    themes::import_theme(app, reply);
+    theme_files::import_theme(app, reply);
 }
 
 constexpr std::size_t kMiB = 1024 * 1024;
