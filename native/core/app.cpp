@@ -5,13 +5,13 @@
 #include <string>
 #include <tuple>
 
+#include "core/app_windows.h"
 #include "core/commands.h"
 #include "core/notify.h"
 #include "core/scheduler.h"
 #include "core/store.h"
 #include "core/theme_images.h"
 #include "core/tray.h"
-#include "core/windows.h"
 
 namespace app {
 
@@ -85,7 +85,7 @@ void act(Running& running, std::string_view message) {
     }
     AppHandle& app = *running.handle;
     if (message == "activate") {
-        windows::show_settings_async(app);
+        app_windows::show_settings_async(app);
     } else if (message == "test") {
         tray::on_menu(app, "test-0");
     } else if (message == "quit") {

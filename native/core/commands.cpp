@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/app_windows.h"
 #include "core/command_line.h"
 #include "core/file_pickers.h"
 #include "core/notify.h"
@@ -14,7 +15,6 @@
 #include "core/theme_images.h"
 #include "core/tr.h"
 #include "core/tray.h"
-#include "core/windows.h"
 
 namespace commands {
 
@@ -176,7 +176,7 @@ void get_tray_shown(AppHandle& app, Args&, const ReplyPtr& reply) {
 }
 
 void open_settings(AppHandle& app, Args&, const ReplyPtr& reply) {
-    windows::show_settings_async(app);
+    app_windows::show_settings_async(app);
     reply->resolve("null");
 }
 
@@ -233,7 +233,7 @@ void open_pos_editor(AppHandle& app, Args& args, const ReplyPtr& reply) {
     if (!reminder || !area) {
         return reply->reject(args.error());
     }
-    windows::open_pos_editor(app, *reminder, *area);
+    app_windows::open_pos_editor(app, *reminder, *area);
     reply->resolve("null");
 }
 

@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "app_fixture.h"
+#include "core/app_windows.h"
 #include "core/notify.h"
 #include "core/store.h"
 #include "core/tray.h"
-#include "core/windows.h"
 #include "private_mount.h"
 
 namespace {
@@ -246,7 +246,7 @@ TEST_F(CommandsTest, WindowCommandsAnswerBeforeAnyWindowWork) {
 
 TEST_F(CommandsTest, ALanguageChangeRelabelsTheTrayAndTheSettingsWindowAtOnce) {
     const auto tray = tray::build(f.app);
-    windows::show_settings(f.app);
+    app_windows::show_settings(f.app);
     models::Settings changed = f.state.settings();
     changed.language = "en";
     changed.reminders[0].name = "Water";

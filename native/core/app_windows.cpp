@@ -1,11 +1,11 @@
-#include "core/windows.h"
+#include "core/app_windows.h"
 
 #include <algorithm>
 
 #include "core/notify.h"
 #include "core/tr.h"
 
-namespace windows {
+namespace app_windows {
 
 namespace {
 
@@ -105,4 +105,4 @@ void build_pos_editor(AppHandle& app, const models::Reminder& reminder, const mo
     window->focus();
 }
 
-}  // namespace windows
+}  // namespace app_windows

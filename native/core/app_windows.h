@@ -1,10 +1,11 @@
-// The settings window: opened on demand, raised when it exists.
+// The application's own windows besides the toast (notify.h): the settings
+// window and the layout editor, opened on demand and raised when they exist.
 #pragma once
 
 #include "core/handle.h"
 #include "core/models.h"
 
-namespace windows {
+namespace app_windows {
 
 // Queues show_settings on the main thread and returns at once; dropped when
 // the event loop has ended. Thread-safe.
@@ -23,4 +24,4 @@ void open_pos_editor(AppHandle& app, const models::Reminder& reminder, const mod
 // open one and restarts its page with the new data. Main thread only.
 void build_pos_editor(AppHandle& app, const models::Reminder& reminder, const models::Json& area);
 
-}  // namespace windows
+}  // namespace app_windows
