@@ -59,7 +59,9 @@ std::tuple<std::string, scheduler::Status::Kind, bool> effect_of(const AppState&
 std::unique_ptr<scheduler::Loop> start_scheduler(AppHandle& app) {
     return scheduler::start(
         app.state,
-        [&app](const models::Reminder& reminder) { notify::show_notification(app, reminder); },
+        [&app](const models::Reminder& reminder) {
+            notify::show_notification_async(app, reminder);
+        },
         // A check that changes nothing the user sees leaves the main thread asleep.
         [&app, last = std::optional<std::tuple<std::string, scheduler::Status::Kind, bool>>()](
             const scheduler::Status& status) mutable {

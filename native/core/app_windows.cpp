@@ -59,11 +59,12 @@ void show_settings(AppHandle& app) {
     app.shell.create_window(options);
 }
 
-void open_pos_editor(AppHandle& app, const models::Reminder& reminder, const models::Json& area) {
-    app.shell.post([&app, reminder, area] { build_pos_editor(app, reminder, area); });
+void open_pos_editor_async(AppHandle& app, const models::Reminder& reminder,
+                           const models::Json& area) {
+    app.shell.post([&app, reminder, area] { open_pos_editor(app, reminder, area); });
 }
 
-void build_pos_editor(AppHandle& app, const models::Reminder& reminder, const models::Json& area) {
+void open_pos_editor(AppHandle& app, const models::Reminder& reminder, const models::Json& area) {
     const std::string reminder_text = notify::toast_payload(reminder);
     const std::string area_text = compact_or_empty_object(area);
     const double x = number_or(area, "x", 0);

@@ -7,6 +7,8 @@
 
 namespace app_windows {
 
+// Naming: X_async may be called from any thread and posts to the main thread, where X runs.
+
 // Queues show_settings on the main thread and returns at once; dropped when
 // the event loop has ended. Thread-safe.
 void show_settings_async(AppHandle& app);
@@ -15,13 +17,14 @@ void show_settings_async(AppHandle& app);
 // paint), or shows, restores and focuses the existing one. Main thread only.
 void show_settings(AppHandle& app);
 
-// Queues build_pos_editor with copies of both and returns at once.
+// Queues open_pos_editor with copies of both and returns at once.
 // Thread-safe.
-void open_pos_editor(AppHandle& app, const models::Reminder& reminder, const models::Json& area);
+void open_pos_editor_async(AppHandle& app, const models::Reminder& reminder,
+                           const models::Json& area);
 
 // Opens the "posedit" window over `area` (x, y, w, h in logical pixels;
 // missing or non-numeric members count as 0, 0, 800, 600), or moves the
 // open one and restarts its page with the new data. Main thread only.
-void build_pos_editor(AppHandle& app, const models::Reminder& reminder, const models::Json& area);
+void open_pos_editor(AppHandle& app, const models::Reminder& reminder, const models::Json& area);
 
 }  // namespace app_windows

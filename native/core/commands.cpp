@@ -188,7 +188,7 @@ void preview_reminder(AppHandle& app, Args& args, const ReplyPtr& reply) {
     // A preview is of the editor's copy, not a stored reminder: no id, so
     // the toast offers no snooze.
     reminder->id.clear();
-    notify::show_requested(app, *reminder);
+    notify::show_requested_async(app, *reminder);
     reply->resolve("null");
 }
 
@@ -233,7 +233,7 @@ void open_pos_editor(AppHandle& app, Args& args, const ReplyPtr& reply) {
     if (!reminder || !area) {
         return reply->reject(args.error());
     }
-    app_windows::open_pos_editor(app, *reminder, *area);
+    app_windows::open_pos_editor_async(app, *reminder, *area);
     reply->resolve("null");
 }
 

@@ -93,7 +93,7 @@ void test_reminder(AppHandle& app, std::size_t index) {
                                           : std::nullopt;
     });
     if (chosen) {
-        notify::show_requested(app, *chosen);
+        notify::show_requested_async(app, *chosen);
     }
 }
 

@@ -12,7 +12,7 @@ struct AppWindowsTest : ::testing::Test {
     void open_editor(const std::string& area_json) {
         models::Reminder r = models::Reminder::make_new();
         r.extra["posX"] = 0.25;
-        app_windows::open_pos_editor(f.app, r, models::Json::parse(area_json));
+        app_windows::open_pos_editor_async(f.app, r, models::Json::parse(area_json));
         f.shell.run_posted();
     }
 };

@@ -37,7 +37,7 @@ TEST_F(CommandsTest, GetToastAnswersTheToastOnShowOrNull) {
     EXPECT_EQ(call("get_toast").result, "null");
     models::Reminder water = models::Reminder::make_new();
     water.id = "water";
-    notify::show_notification(f.app, water);
+    notify::show_notification_async(f.app, water);
     f.shell.run_posted();
     EXPECT_EQ(call("get_toast").result, notify::toast_payload(water));
     notify::toast_left(f.app);
