@@ -9,8 +9,8 @@
 //                     signal for our item (seen by a gdbus monitor started
 //                     before the app; no polling load during start-up), then
 //                     checked against RegisteredStatusNotifierItems
-// toast_first_ms      Test item clicked (its handler calls the same
-//                     notify::show_notification as the scheduler's decision)
+// toast_first_ms      Test item clicked (its toast is shown by the same
+//                     notify::show_notification as the scheduler's toasts)
 //                     -> the notify page's first contentful paint, read from
 //                     the page's performance timeline after the toast left;
 //                     the window and its web process do not exist before;

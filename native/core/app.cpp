@@ -5,13 +5,13 @@
 #include <string>
 #include <tuple>
 
+#include "core/app_windows.h"
 #include "core/commands.h"
 #include "core/notify.h"
 #include "core/scheduler.h"
 #include "core/store.h"
-#include "core/themes.h"
+#include "core/theme_images.h"
 #include "core/tray.h"
-#include "core/windows.h"
 
 namespace app {
 
@@ -19,7 +19,7 @@ bool setup(platform::Shell& shell, Running& running, const SchedulerStart& start
            Starter starter) {
     const std::filesystem::path config_home = shell.config_home();
     store::remove_leftovers(config_home);
-    themes::remove_image_leftovers(shell.data_home());
+    theme_images::remove_leftovers(shell.data_home());
     models::Settings settings = store::load(config_home);
     commands::apply_autostart(shell, settings.autostart);
 
@@ -59,7 +59,9 @@ std::tuple<std::string, scheduler::Status::Kind, bool> effect_of(const AppState&
 std::unique_ptr<scheduler::Loop> start_scheduler(AppHandle& app) {
     return scheduler::start(
         app.state,
-        [&app](const models::Reminder& reminder) { notify::show_notification(app, reminder); },
+        [&app](const models::Reminder& reminder) {
+            notify::show_notification_async(app, reminder);
+        },
         // A check that changes nothing the user sees leaves the main thread asleep.
         [&app, last = std::optional<std::tuple<std::string, scheduler::Status::Kind, bool>>()](
             const scheduler::Status& status) mutable {
@@ -85,7 +87,7 @@ void act(Running& running, std::string_view message) {
     }
     AppHandle& app = *running.handle;
     if (message == "activate") {
-        windows::show_settings_async(app);
+        app_windows::show_settings_async(app);
     } else if (message == "test") {
         tray::on_menu(app, "test-0");
     } else if (message == "quit") {

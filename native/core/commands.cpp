@@ -4,15 +4,18 @@
 #include <optional>
 #include <string_view>
 
+#include "core/app_windows.h"
 #include "core/command_line.h"
+#include "core/file_pickers.h"
 #include "core/json_reader.h"
 #include "core/notify.h"
+#include "core/path_json.h"
 #include "core/scheduler.h"
 #include "core/store.h"
-#include "core/themes.h"
+#include "core/theme_files.h"
+#include "core/theme_images.h"
 #include "core/tr.h"
 #include "core/tray.h"
-#include "core/windows.h"
 
 namespace commands {
 
@@ -169,7 +172,7 @@ void get_tray_shown(AppHandle& app, Args&, const ReplyPtr& reply) {
 }
 
 void open_settings(AppHandle& app, Args&, const ReplyPtr& reply) {
-    windows::show_settings_async(app);
+    app_windows::show_settings_async(app);
     reply->resolve("null");
 }
 
@@ -181,7 +184,7 @@ void preview_reminder(AppHandle& app, Args& args, const ReplyPtr& reply) {
     // A preview is of the editor's copy, not a stored reminder: no id, so
     // the toast offers no snooze.
     reminder->id.clear();
-    notify::show_requested(app, *reminder);
+    notify::show_requested_async(app, *reminder);
     reply->resolve("null");
 }
 
@@ -226,7 +229,7 @@ void open_pos_editor(AppHandle& app, Args& args, const ReplyPtr& reply) {
     if (!reminder || !area) {
         return reply->reject(args.error());
     }
-    windows::open_pos_editor(app, *reminder, *area);
+    app_windows::open_pos_editor_async(app, *reminder, *area);
     reply->resolve("null");
 }
 
@@ -235,8 +238,8 @@ void save_theme_image(AppHandle& app, Args& args, const ReplyPtr& reply) {
     if (!data_url) {
         return reply->reject(args.error());
     }
-    auto path = themes::save_theme_image(app.data_home, *data_url);
-    reply->resolve(path ? themes::path_json(*path) : "null");
+    auto path = theme_images::save(app.data_home, *data_url);
+    reply->resolve(path ? path_json::to_json(*path) : "null");
 }
 
 void pick_file(AppHandle& app, Args& args, const ReplyPtr& reply) {
@@ -244,7 +247,7 @@ void pick_file(AppHandle& app, Args& args, const ReplyPtr& reply) {
     if (!kind) {
         return reply->reject(args.error());
     }
-    themes::pick_file(app, *kind, reply);
+    file_pickers::pick(app, *kind, reply);
 }
 
 void export_theme(AppHandle& app, Args& args, const ReplyPtr& reply) {
@@ -252,11 +255,11 @@ void export_theme(AppHandle& app, Args& args, const ReplyPtr& reply) {
     if (!content) {
         return reply->reject(args.error());
     }
-    themes::export_theme(app, *content, reply);
+    theme_files::export_theme(app, *content, reply);
 }
 
 void import_theme(AppHandle& app, Args&, const ReplyPtr& reply) {
-    themes::import_theme(app, reply);
+    theme_files::import_theme(app, reply);
 }
 
 constexpr std::size_t kMiB = 1024 * 1024;

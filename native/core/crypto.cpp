@@ -9,6 +9,7 @@
 
 #include "core/utf8.h"
 #include "platform/posix/random.h"
+#include "text/hex.h"
 
 #ifndef BLINKER_THEME_KEY
 #error "BLINKER_THEME_KEY (64 hex digits) must be defined by the build"
@@ -18,16 +19,7 @@ namespace crypto {
 namespace {
 
 using Key = std::array<std::uint8_t, 32>;
-
-constexpr int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using text::hex_value;
 
 constexpr bool is_key_hex(std::string_view hex) {
     return hex.size() == 2 * Key{}.size() &&

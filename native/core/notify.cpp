@@ -33,18 +33,18 @@ platform::WindowOptions toast_window(int width, int height, const std::string& p
 // Puts `reminder` on show; a toast whose window cannot be made counts as
 // having left, so the queue moves on.
 void show(AppHandle& app, std::optional<models::Reminder> reminder) {
-    while (reminder && !render_notification(app, *reminder)) {
+    while (reminder && !show_notification(app, *reminder)) {
         reminder = app.toasts.left();
     }
 }
 
 }  // namespace
 
-void show_notification(AppHandle& app, const models::Reminder& reminder) {
+void show_notification_async(AppHandle& app, const models::Reminder& reminder) {
     app.shell.post([&app, reminder] { show(app, app.toasts.due(reminder)); });
 }
 
-void show_requested(AppHandle& app, const models::Reminder& reminder) {
+void show_requested_async(AppHandle& app, const models::Reminder& reminder) {
     app.shell.post([&app, reminder] { show(app, app.toasts.asked(reminder)); });
 }
 
@@ -56,7 +56,7 @@ void hold_toasts(AppHandle& app, bool held) {
     show(app, app.toasts.hold(held));
 }
 
-bool render_notification(AppHandle& app, const models::Reminder& reminder) {
+bool show_notification(AppHandle& app, const models::Reminder& reminder) {
     const std::string payload = toast_payload(reminder);
     const bool image = reminder.style == "image";
     const int width = image ? 340 : 520;

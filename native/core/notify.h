@@ -10,6 +10,8 @@
 
 namespace notify {
 
+// Naming: X_async may be called from any thread and posts to the main thread, where X runs.
+
 // The reminder as compact JSON, pass-through keys included; "{}" when it
 // cannot be serialised.
 std::string toast_payload(const models::Reminder& reminder);
@@ -17,11 +19,11 @@ std::string toast_payload(const models::Reminder& reminder);
 // A reminder came due: its toast joins the queue (app.toasts) and shows when
 // its turn comes. Returns at once; no window work happens inside the call,
 // even on the main thread. Thread-safe.
-void show_notification(AppHandle& app, const models::Reminder& reminder);
+void show_notification_async(AppHandle& app, const models::Reminder& reminder);
 
 // The user asked to see `reminder` (the Test item, a preview): it replaces
-// what is on show. Returns at once, as show_notification. Thread-safe.
-void show_requested(AppHandle& app, const models::Reminder& reminder);
+// what is on show. Returns at once, as show_notification_async. Thread-safe.
+void show_requested_async(AppHandle& app, const models::Reminder& reminder);
 
 // The toast page says its toast has left the screen; the next waiting one
 // shows. Main thread only.
@@ -43,7 +45,7 @@ void warm_up(AppHandle& app);
 
 // Creates or reuses the toast window for `reminder`. False when the window
 // cannot be created. Main thread only.
-bool render_notification(AppHandle& app, const models::Reminder& reminder);
+bool show_notification(AppHandle& app, const models::Reminder& reminder);
 
 // Full mode covers the primary monitor (logical pixels); otherwise the window
 // gets width x height and its page places it. Main thread only.

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/app_windows.h"
 #include "core/notify.h"
 #include "core/tr.h"
 #include "core/tray_host.h"
-#include "core/windows.h"
 
 namespace tray {
 
@@ -93,7 +93,7 @@ void test_reminder(AppHandle& app, std::size_t index) {
                                           : std::nullopt;
     });
     if (chosen) {
-        notify::show_requested(app, *chosen);
+        notify::show_requested_async(app, *chosen);
     }
 }
 
@@ -106,7 +106,7 @@ std::unique_ptr<platform::Tray> build(AppHandle& app) {
     options.tooltip = tr(language, "tooltip");
     options.items = menu(language);
     options.on_menu = [&app](const std::string& id) { on_menu(app, id); };
-    options.on_activate = [&app] { windows::show_settings_async(app); };
+    options.on_activate = [&app] { app_windows::show_settings_async(app); };
     // Test is likely next.
     options.on_menu_opening = [&app] { notify::warm_up(app); };
     options.on_shown = [&app](bool shown) { tray_host::shown(app, shown); };
@@ -190,7 +190,7 @@ void resume(AppHandle& app) {
 void on_menu(AppHandle& app, const std::string& id) {
     const std::int64_t now = scheduler::local_now().unix_seconds;
     if (id == "open") {
-        windows::show_settings_async(app);
+        app_windows::show_settings_async(app);
     } else if (id == "pause-30") {
         pause(app, now + 30 * 60);
     } else if (id == "pause-60") {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/windows.h"
+#include "core/app_windows.h"
 #include "identity/identity.h"
 
 namespace tray_host {
@@ -20,7 +20,7 @@ void shown(AppHandle& app, bool shown) {
                  "settings window\n",
                  identity::kPackageName, identity::kPackageName);
     if (app.starter == Starter::user) {
-        windows::show_settings_async(app);
+        app_windows::show_settings_async(app);
     }
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/crypto.h"
-#include "core/themes.h"
+#include "core/theme_files.h"
 #include "core/utf8.h"
 #include "fuzz_check.h"
 
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> bytes(data, size);
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    const themes::ImportResult read = themes::classify_theme_file(bytes);
+    const theme_files::ImportResult read = theme_files::classify(bytes);
     FUZZ_CHECK(read.kind == "invalid" || read.kind == "unsigned" || read.kind == "plain");
     FUZZ_CHECK(read.json.has_value() == (read.kind != "invalid"));
     if (read.kind == "plain") {
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::vector<std::uint8_t> sealed = crypto::theme_encrypt(text);
     FUZZ_CHECK(sealed.size() == crypto::theme_header_size + size);
-    const themes::ImportResult opened = themes::classify_theme_file(sealed);
+    const theme_files::ImportResult opened = theme_files::classify(sealed);
     if (utf8::is_valid(text)) {
         FUZZ_CHECK(opened.kind == "unsigned" && opened.json && *opened.json == text);
     } else {

@@ -1,4 +1,4 @@
-// save_theme_image: the text after the first comma is stored exactly when it
+// theme_images::save: the text after the first comma is stored exactly when it
 // is canonical base64, as bg-<FNV-1a 64 hex>.<ext> in the theme-images
 // folder with the decoded bytes; anything else stores nothing.
 #include <cstddef>
@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/themes.h"
+#include "core/base64.h"
+#include "core/fnv1a.h"
+#include "core/theme_images.h"
 #include "fuzz_check.h"
 #include "fuzz_temp_dir.h"
 #include "identity/identity.h"
@@ -43,11 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path data_home = fuzz_temp_dir() / "data";
     const std::filesystem::path folder = data_home / identity::kAppId / "theme-images";
 
-    const auto stored = themes::save_theme_image(data_home, url);
+    const auto stored = theme_images::save(data_home, url);
     const std::size_t comma = url.find(',');
-    const auto decoded = comma == std::string_view::npos
-                             ? std::nullopt
-                             : themes::decode_base64(url.substr(comma + 1));
+    const auto decoded =
+        comma == std::string_view::npos ? std::nullopt : base64::decode(url.substr(comma + 1));
     FUZZ_CHECK(stored.has_value() == decoded.has_value());
     if (!stored) {
         return 0;
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     char hex[17];
     std::snprintf(hex, sizeof hex, "%llx",
-                  static_cast<unsigned long long>(themes::fnv1a64(*decoded)));
+                  static_cast<unsigned long long>(fnv1a::hash64(*decoded)));
     const std::string name = stored->filename().string();
     FUZZ_CHECK(stored->parent_path() == folder);
     FUZZ_CHECK(name.starts_with("bg-" + std::string(hex) + "."));

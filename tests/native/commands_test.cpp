@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "app_fixture.h"
+#include "core/app_windows.h"
 #include "core/notify.h"
 #include "core/store.h"
 #include "core/tray.h"
-#include "core/windows.h"
 #include "private_mount.h"
 
 namespace {
@@ -37,7 +37,7 @@ TEST_F(CommandsTest, GetToastAnswersTheToastOnShowOrNull) {
     EXPECT_EQ(call("get_toast").result, "null");
     models::Reminder water = models::Reminder::make_new();
     water.id = "water";
-    notify::show_notification(f.app, water);
+    notify::show_notification_async(f.app, water);
     f.shell.run_posted();
     EXPECT_EQ(call("get_toast").result, notify::toast_payload(water));
     notify::toast_left(f.app);
@@ -246,7 +246,7 @@ TEST_F(CommandsTest, WindowCommandsAnswerBeforeAnyWindowWork) {
 
 TEST_F(CommandsTest, ALanguageChangeRelabelsTheTrayAndTheSettingsWindowAtOnce) {
     const auto tray = tray::build(f.app);
-    windows::show_settings(f.app);
+    app_windows::show_settings(f.app);
     models::Settings changed = f.state.settings();
     changed.language = "en";
     changed.reminders[0].name = "Water";

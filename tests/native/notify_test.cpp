@@ -16,7 +16,7 @@ struct NotifyTest : ::testing::Test {
     }
 
     void toast(const models::Reminder& r) {
-        notify::show_notification(f.app, r);
+        notify::show_notification_async(f.app, r);
         f.shell.run_posted();
     }
 
@@ -85,7 +85,7 @@ TEST_F(NotifyTest, WithoutAPrimaryMonitorTheToastIsStillShown) {
 }
 
 TEST_F(NotifyTest, NoWindowWorkHappensInsideTheCall) {
-    notify::show_notification(f.app, reminder());
+    notify::show_notification_async(f.app, reminder());
     EXPECT_TRUE(f.shell.log.empty());
     EXPECT_EQ(f.shell.posted_count(), 1u);
 }
@@ -131,11 +131,11 @@ models::Reminder with_id(const std::string& id) {
 }  // namespace
 
 TEST_F(NotifyTest, TogetherDueToastsShowInTurnEachUntilItLeaves) {
-    notify::show_notification(f.app, with_id("water"));
-    notify::show_notification(f.app, with_id("stretch"));
-    notify::show_notification(f.app, with_id("stretch"));  // already waiting
+    notify::show_notification_async(f.app, with_id("water"));
+    notify::show_notification_async(f.app, with_id("stretch"));
+    notify::show_notification_async(f.app, with_id("stretch"));  // already waiting
     f.shell.run_posted();
-    notify::show_notification(f.app, with_id("water"));  // on show
+    notify::show_notification_async(f.app, with_id("water"));  // on show
     f.shell.run_posted();
     EXPECT_EQ(shown_ids(f.shell), std::vector<std::string>{"water"});
     notify::toast_left(f.app);
@@ -146,9 +146,9 @@ TEST_F(NotifyTest, TogetherDueToastsShowInTurnEachUntilItLeaves) {
 }
 
 TEST_F(NotifyTest, AToastAskedForReplacesTheOneOnShowWhichComesBackAfterIt) {
-    notify::show_notification(f.app, with_id("water"));
-    notify::show_notification(f.app, with_id("stretch"));
-    notify::show_requested(f.app, with_id("preview"));
+    notify::show_notification_async(f.app, with_id("water"));
+    notify::show_notification_async(f.app, with_id("stretch"));
+    notify::show_requested_async(f.app, with_id("preview"));
     f.shell.run_posted();
     EXPECT_EQ(shown_ids(f.shell), (std::vector<std::string>{"water", "preview"}));
     notify::toast_left(f.app);
@@ -159,8 +159,8 @@ TEST_F(NotifyTest, AToastAskedForReplacesTheOneOnShowWhichComesBackAfterIt) {
 
 TEST_F(NotifyTest, HeldToastsWaitAndShowOneAtATimeWhenReleased) {
     notify::hold_toasts(f.app, true);
-    notify::show_notification(f.app, with_id("water"));
-    notify::show_notification(f.app, with_id("stretch"));
+    notify::show_notification_async(f.app, with_id("water"));
+    notify::show_notification_async(f.app, with_id("stretch"));
     f.shell.run_posted();
     EXPECT_TRUE(shown_ids(f.shell).empty());
     notify::hold_toasts(f.app, false);
@@ -171,10 +171,10 @@ TEST_F(NotifyTest, HeldToastsWaitAndShowOneAtATimeWhenReleased) {
 
 TEST_F(NotifyTest, AToastWhoseWindowCannotBeMadeLetsTheNextOneShow) {
     f.shell.fail_window_creation = true;
-    notify::show_notification(f.app, with_id("water"));
+    notify::show_notification_async(f.app, with_id("water"));
     f.shell.run_posted();
     f.shell.fail_window_creation = false;
-    notify::show_notification(f.app, with_id("stretch"));
+    notify::show_notification_async(f.app, with_id("stretch"));
     f.shell.run_posted();
     EXPECT_EQ(shown_ids(f.shell), std::vector<std::string>{"stretch"});
 }

@@ -52,6 +52,9 @@ test("fonts, sizes, geometry and emoji", () => {
   assert.deepEqual({ ...C.UI_SCALE }, { s: 1, m: 1.15, l: 1.3 });
   assert.equal(C.HOME_BASE_W, 384);
   assert.equal(C.HOME_DEFAULT_H, Math.round((384 * 1281) / 1149));
+  const widest = Math.round(C.HOME_BASE_W * Math.max(...Object.values(C.UI_SCALE)));
+  assert.ok(widest <= C.HOME_MAX_W, `${widest} fits within ${C.HOME_MAX_W}`);
+  assert.ok(C.HOME_MIN_H <= C.HOME_DEFAULT_H && C.HOME_DEFAULT_H <= C.HOME_MAX_H);
   assert.equal(C.EMOJIS.length, 36);
   assert.equal(new Set(C.EMOJIS).size, 36);
   assert.deepEqual([C.EMOJIS[0], C.EMOJIS[27], C.EMOJIS[35]], ["💧", "❤️", "🧹"]);

@@ -58,8 +58,14 @@ export const DEFAULT_BODY_FONT = "Gamja Flower";
 export const UI_SIZES = Object.freeze(["s", "m", "l"]);
 export const UI_SCALE = Object.freeze({ s: 1, m: 1.15, l: 1.3 });
 
-/** The settings window's layout width in CSS pixels at scale 1. */
+// The settings window's size. The native window is built with these numbers too: the build
+// reads the `export const HOME_… = <integer>;` lines below (native/core/CMakeLists.txt), so
+// each stays on one line.
+
+/** The settings window's layout width in CSS pixels at scale 1, and its smallest width. */
 export const HOME_BASE_W = 384;
+/** Its largest width in logical pixels: room for the layout at the largest UI size. */
+export const HOME_MAX_W = 500;
 /** Its default CSS height: the default background (1149 × 1281) at 384 pixels wide. */
 export const HOME_DEFAULT_H = 428;
 /** The window's height limits in logical pixels, whatever the UI size. */

@@ -1,20 +1,14 @@
 #include "platform/gtk/app_urls.h"
 
+#include "text/hex.h"
+
 namespace platform::gtk {
 namespace {
 
 constexpr std::string_view kOrigin = "app://localhost";
 constexpr std::string_view kFilePrefix = "/file/";
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using text::hex_value;
 
 std::optional<std::string> percent_decode(std::string_view text) {
     std::string out;

@@ -4,12 +4,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "identity/identity.h"
 #include "platform/assets/assets.h"
-#include "platform/gtk/app_icon.h"
 #include "platform/gtk/gtk_shell.h"
+#include "platform/gtk/gtk_start.h"
 #include "platform/gtk/webview.h"
 #include "platform/linux/autostart.h"
 #include "platform/linux/single_instance.h"
@@ -33,9 +34,6 @@ int run(const AppHooks& hooks) {
         return 1;
     }
 
-    // Windows on Wayland can neither place themselves nor stay above others;
-    // XWayland lets them.
-    gdk_set_allowed_backends("x11,*");
     // GDK's OpenGL set-up loads the system's GL driver (tens of MiB resident,
     // with the compiler some drivers link) into a process that mostly waits
     // in the tray. A GDK_GL of the user's wins.
@@ -43,8 +41,8 @@ int run(const AppHooks& hooks) {
     if (!gl_chosen_by_user) {
         g_setenv("GDK_GL", "disable", TRUE);
     }
-    if (!gtk_init_check(nullptr, nullptr)) {
-        std::fprintf(stderr, "%s: cannot open the display\n", identity::kProductName);
+    std::optional<std::string> icon = gtk::start_gtk();
+    if (!icon) {
         return 1;
     }
     // GDK has read it; the view host started from here must not inherit it.
@@ -54,16 +52,12 @@ int run(const AppHooks& hooks) {
     if (!gl_chosen_by_user) {
         g_unsetenv("GDK_GL");
     }
-    g_set_prgname(identity::kPackageName);
-    g_set_application_name(identity::kProductName);
-    std::string icon = gtk::app_icon_png();
-    gtk::set_default_window_icon(icon);
 
     const std::filesystem::path executable = xdg::running_executable().value_or("");
     // This process's own GTK shell serves the tray, dialogs and the main
     // loop; it never opens a window, so it never loads the web engine.
     gtk::GtkShell local(
-        {assets::embedded(), std::move(icon), identity::kAppId, identity::kProductName, {}});
+        {assets::embedded(), std::move(*icon), identity::kAppId, identity::kProductName, {}});
     viewhost::RemoteShell::Config remote{gtk::find_view_host(executable)};
 #ifdef BLINKER_TEST_HOOKS
     // The end-to-end tests see a release without waiting a minute for it.

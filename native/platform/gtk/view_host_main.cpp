@@ -10,8 +10,8 @@
 
 #include "identity/identity.h"
 #include "platform/assets/assets.h"
-#include "platform/gtk/app_icon.h"
 #include "platform/gtk/gtk_shell.h"
+#include "platform/gtk/gtk_start.h"
 #include "platform/gtk/webview.h"
 #include "platform/linux/autostart.h"
 #include "platform/viewhost/channel.h"
@@ -30,19 +30,13 @@ int main() {
                      identity::kPackageName);
         return 2;
     }
-    gdk_set_allowed_backends("x11,*");
-    if (!gtk_init_check(nullptr, nullptr)) {
-        std::fprintf(stderr, "%s: cannot open the display\n", identity::kProductName);
+    std::optional<std::string> icon = gtk::start_gtk();
+    if (!icon) {
         return 1;
     }
-    // Named as the tray process is: the windows are the application's.
-    g_set_prgname(identity::kPackageName);
-    g_set_application_name(identity::kProductName);
-    std::string icon = gtk::app_icon_png();
-    gtk::set_default_window_icon(icon);
 
     std::optional<viewhost::ViewHost> host;
-    gtk::ShellConfig config{assets::embedded(), std::move(icon), identity::kAppId,
+    gtk::ShellConfig config{assets::embedded(), std::move(*icon), identity::kAppId,
                             identity::kProductName,
                             gtk::find_web_module(xdg::running_executable().value_or(""))};
     config.windows_changed = [&host] {

@@ -1,4 +1,4 @@
-#include "core/windows.h"
+#include "core/app_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -6,21 +6,21 @@
 
 namespace {
 
-struct WindowsTest : ::testing::Test {
+struct AppWindowsTest : ::testing::Test {
     AppFixture f;
 
     void open_editor(const std::string& area_json) {
         models::Reminder r = models::Reminder::make_new();
         r.extra["posX"] = 0.25;
-        windows::open_pos_editor(f.app, r, models::Json::parse(area_json));
+        app_windows::open_pos_editor_async(f.app, r, models::Json::parse(area_json));
         f.shell.run_posted();
     }
 };
 
 }  // namespace
 
-TEST_F(WindowsTest, SettingsWindowIsCreatedHiddenCentredWithItsLimits) {
-    windows::show_settings(f.app);
+TEST_F(AppWindowsTest, SettingsWindowIsCreatedHiddenCentredWithItsLimits) {
+    app_windows::show_settings(f.app);
     FakeWindow* w = f.shell.window("settings");
     ASSERT_NE(w, nullptr);
     const auto& o = w->options();
@@ -39,7 +39,7 @@ TEST_F(WindowsTest, SettingsWindowIsCreatedHiddenCentredWithItsLimits) {
     EXPECT_FALSE(o.transparent);
 }
 
-TEST_F(WindowsTest, SettingsWindowTitleFollowsTheLanguageAtCreation) {
+TEST_F(AppWindowsTest, SettingsWindowTitleFollowsTheLanguageAtCreation) {
     const std::pair<const char*, const char*> cases[] = {{"en", "BLINKER — Health Reminder"},
                                                          {"ko", "BLINKER — 건강 알림"},
                                                          {"", "BLINKER — 건강 알림"},
@@ -48,30 +48,30 @@ TEST_F(WindowsTest, SettingsWindowTitleFollowsTheLanguageAtCreation) {
         models::Settings s;
         s.language = language;
         f.state.replace_settings(s);
-        windows::show_settings(f.app);
+        app_windows::show_settings(f.app);
         EXPECT_EQ(f.shell.window("settings")->options().title, title);
         f.shell.window("settings")->close();
     }
 }
 
-TEST_F(WindowsTest, TwoTriggersMakeOneWindowTheSecondRaisesIt) {
-    windows::show_settings_async(f.app);
-    windows::show_settings_async(f.app);
+TEST_F(AppWindowsTest, TwoTriggersMakeOneWindowTheSecondRaisesIt) {
+    app_windows::show_settings_async(f.app);
+    app_windows::show_settings_async(f.app);
     EXPECT_TRUE(f.shell.log.empty());
     EXPECT_EQ(f.shell.run_posted(), 2);
     EXPECT_EQ(f.shell.log, (std::vector<std::string>{"settings: create", "settings: show",
                                                      "settings: unminimize", "settings: focus"}));
 }
 
-TEST_F(WindowsTest, AFailedCreationIsRetriedByTheNextTrigger) {
+TEST_F(AppWindowsTest, AFailedCreationIsRetriedByTheNextTrigger) {
     f.shell.fail_window_creation = true;
-    windows::show_settings(f.app);
+    app_windows::show_settings(f.app);
     f.shell.fail_window_creation = false;
-    windows::show_settings(f.app);
+    app_windows::show_settings(f.app);
     EXPECT_NE(f.shell.window("settings"), nullptr);
 }
 
-TEST_F(WindowsTest, PositionEditorTakesItsGeometryFromTheArea) {
+TEST_F(AppWindowsTest, PositionEditorTakesItsGeometryFromTheArea) {
     struct Case {
         const char* area;
         int x, y, w, h;
@@ -95,7 +95,7 @@ TEST_F(WindowsTest, PositionEditorTakesItsGeometryFromTheArea) {
     }
 }
 
-TEST_F(WindowsTest, PositionEditorIsFocusedOnTopAndCarriesTheReminderAndArea) {
+TEST_F(AppWindowsTest, PositionEditorIsFocusedOnTopAndCarriesTheReminderAndArea) {
     open_editor(R"({"x":0,"y":25,"w":1440,"h":875})");
     const auto& o = f.shell.window("posedit")->options();
     EXPECT_EQ(o.title, "위치 지정");
@@ -108,7 +108,7 @@ TEST_F(WindowsTest, PositionEditorIsFocusedOnTopAndCarriesTheReminderAndArea) {
         << o.init_script;
 }
 
-TEST_F(WindowsTest, ASecondEditorRequestMovesTheOpenOneAndRestartsItsPage) {
+TEST_F(AppWindowsTest, ASecondEditorRequestMovesTheOpenOneAndRestartsItsPage) {
     open_editor(R"({"x":0,"y":0,"w":800,"h":600})");
     f.shell.log.clear();
     open_editor(R"({"x":5,"y":6,"w":700,"h":500})");

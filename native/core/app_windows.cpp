@@ -1,13 +1,26 @@
-#include "core/windows.h"
+#include "core/app_windows.h"
 
 #include <algorithm>
 
 #include "core/notify.h"
 #include "core/tr.h"
 
-namespace windows {
+#if !defined(BLINKER_HOME_BASE_W) || !defined(BLINKER_HOME_MAX_W) ||    \
+    !defined(BLINKER_HOME_DEFAULT_H) || !defined(BLINKER_HOME_MIN_H) || \
+    !defined(BLINKER_HOME_MAX_H)
+#error "the build defines the settings window's size from web/theme/constants.js"
+#endif
+
+namespace app_windows {
 
 namespace {
+
+// The settings window in logical pixels, as its page lays itself out: its
+// layout width is also the smallest width, and the page keeps the height it
+// stores within the same limits.
+constexpr platform::Size kSettingsSize{BLINKER_HOME_BASE_W, BLINKER_HOME_DEFAULT_H};
+constexpr platform::Size kSettingsMinSize{BLINKER_HOME_BASE_W, BLINKER_HOME_MIN_H};
+constexpr platform::Size kSettingsMaxSize{BLINKER_HOME_MAX_W, BLINKER_HOME_MAX_H};
 
 double number_or(const models::Json& area, const char* key, double fallback) {
     if (!area.is_object()) {
@@ -49,21 +62,22 @@ void show_settings(AppHandle& app) {
     options.label = "settings";
     options.page = "index.html?view=settings";
     options.title = tr(language, "winTitle");
-    options.size = {384, 428};
+    options.size = kSettingsSize;
     options.centered = true;
-    options.min_size = platform::Size{384, 390};
-    options.max_size = platform::Size{500, 1400};
+    options.min_size = kSettingsMinSize;
+    options.max_size = kSettingsMaxSize;
     options.visible = false;
     options.decorations = false;
     options.resizable = true;
     app.shell.create_window(options);
 }
 
-void open_pos_editor(AppHandle& app, const models::Reminder& reminder, const models::Json& area) {
-    app.shell.post([&app, reminder, area] { build_pos_editor(app, reminder, area); });
+void open_pos_editor_async(AppHandle& app, const models::Reminder& reminder,
+                           const models::Json& area) {
+    app.shell.post([&app, reminder, area] { open_pos_editor(app, reminder, area); });
 }
 
-void build_pos_editor(AppHandle& app, const models::Reminder& reminder, const models::Json& area) {
+void open_pos_editor(AppHandle& app, const models::Reminder& reminder, const models::Json& area) {
     const std::string reminder_text = notify::toast_payload(reminder);
     const std::string area_text = compact_or_empty_object(area);
     const double x = number_or(area, "x", 0);
@@ -105,4 +119,4 @@ void build_pos_editor(AppHandle& app, const models::Reminder& reminder, const mo
     window->focus();
 }
 
-}  // namespace windows
+}  // namespace app_windows

@@ -1,10 +1,13 @@
-// The settings window: opened on demand, raised when it exists.
+// The application's own windows besides the toast (notify.h): the settings
+// window and the layout editor, opened on demand and raised when they exist.
 #pragma once
 
 #include "core/handle.h"
 #include "core/models.h"
 
-namespace windows {
+namespace app_windows {
+
+// Naming: X_async may be called from any thread and posts to the main thread, where X runs.
 
 // Queues show_settings on the main thread and returns at once; dropped when
 // the event loop has ended. Thread-safe.
@@ -14,13 +17,14 @@ void show_settings_async(AppHandle& app);
 // paint), or shows, restores and focuses the existing one. Main thread only.
 void show_settings(AppHandle& app);
 
-// Queues build_pos_editor with copies of both and returns at once.
+// Queues open_pos_editor with copies of both and returns at once.
 // Thread-safe.
-void open_pos_editor(AppHandle& app, const models::Reminder& reminder, const models::Json& area);
+void open_pos_editor_async(AppHandle& app, const models::Reminder& reminder,
+                           const models::Json& area);
 
 // Opens the "posedit" window over `area` (x, y, w, h in logical pixels;
 // missing or non-numeric members count as 0, 0, 800, 600), or moves the
 // open one and restarts its page with the new data. Main thread only.
-void build_pos_editor(AppHandle& app, const models::Reminder& reminder, const models::Json& area);
+void open_pos_editor(AppHandle& app, const models::Reminder& reminder, const models::Json& area);
 
-}  // namespace windows
+}  // namespace app_windows

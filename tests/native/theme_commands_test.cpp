@@ -1,17 +1,20 @@
-#include "core/themes.h"
-
+// The theme, theme picture and file picker commands, as a page calls them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "app_fixture.h"
 #include "core/commands.h"
 #include "core/crypto.h"
+#include "core/fnv1a.h"
+#include "core/path_json.h"
+#include "core/theme_files.h"
+#include "core/theme_images.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ThemesTest : ::testing::Test {
+struct ThemeCommandsTest : ::testing::Test {
     RecordingReply call(const std::string& name, const std::string& args = "{}") {
         auto reply = std::make_shared<RecordingReply>();
         commands::dispatch(f.app, name, args, reply);
@@ -39,27 +42,13 @@ std::string sealed(const std::string& text) {
 
 }  // namespace
 
-TEST(Base64, OnlyCanonicalStandardBase64Decodes) {
-    const std::pair<const char*, const char*> valid[] = {
-        {"", ""}, {"Zg==", "f"}, {"Zm8=", "fo"}, {"Zm9v", "foo"}, {"+/+/", "\xfb\xff\xbf"}};
-    for (const auto& [text, bytes] : valid) {
-        auto decoded = themes::decode_base64(text);
-        ASSERT_TRUE(decoded) << text;
-        EXPECT_EQ(std::string(decoded->begin(), decoded->end()), bytes);
-    }
-    for (const char* text : {"Zh==", "Zm9=", "Zg=", "Zg", "Z===", "====", "Zg==Zg==", "Zm9v\n",
-                             " Zm9v", "-_-_", "Zm=v"}) {
-        EXPECT_FALSE(themes::decode_base64(text)) << text;
-    }
-}
-
-TEST_F(ThemesTest, ExportSealsTheTextAndImportGivesItBackByteForByte) {
+TEST_F(ThemeCommandsTest, ExportSealsTheTextAndImportGivesItBackByteForByte) {
     const std::string text = R"({"_blinker":"theme","v":1,"theme":"soda","name":"소다"})";
     const fs::path target = f.dir.path() / "my-theme.blinkS2";
     write_text(target, "an older file");
     f.shell.dialog_answers.push_back(target);
     EXPECT_EQ(call("export_theme", nlohmann::json{{"content", text}}.dump()).result,
-              themes::path_json(target));
+              path_json::to_json(target));
     EXPECT_EQ(f.shell.dialogs.back().kind, "save");
     EXPECT_EQ(f.shell.dialogs.back().title, "테마 내보내기");
     EXPECT_EQ(f.shell.dialogs.back().proposed_name, "my-theme.blinkS2");
@@ -68,7 +57,7 @@ TEST_F(ThemesTest, ExportSealsTheTextAndImportGivesItBackByteForByte) {
 
     f.shell.dialog_answers.push_back(target);
     EXPECT_EQ(call("import_theme").result,
-              themes::ImportResult::with_json("unsigned", text).to_json());
+              theme_files::ImportResult::with_json("unsigned", text).to_json());
     EXPECT_EQ(f.shell.dialogs.back().filter->label, "BLINKER theme");
 
     std::string altered = read_text(target);
@@ -76,7 +65,7 @@ TEST_F(ThemesTest, ExportSealsTheTextAndImportGivesItBackByteForByte) {
     EXPECT_EQ(import_file(altered).result, R"({"kind":"invalid"})");
 }
 
-TEST_F(ThemesTest, ExportAddsTheThemeExtensionToABareNameOnly) {
+TEST_F(ThemeCommandsTest, ExportAddsTheThemeExtensionToABareNameOnly) {
     struct Case {
         const char* typed;
         const char* written;
@@ -89,19 +78,19 @@ TEST_F(ThemesTest, ExportAddsTheThemeExtensionToABareNameOnly) {
     for (const Case& c : cases) {
         f.shell.dialog_answers.push_back(f.dir.path() / c.typed);
         EXPECT_EQ(call("export_theme", R"({"content":"{}"})").result,
-                  themes::path_json(f.dir.path() / c.written));
+                  path_json::to_json(f.dir.path() / c.written));
         EXPECT_TRUE(fs::exists(f.dir.path() / c.written)) << c.typed;
     }
     EXPECT_FALSE(fs::exists(f.dir.path() / "mytheme"));
 }
 
-TEST_F(ThemesTest, ImportRefusesWhatIsNotARegularFileOfAThemesSize) {
+TEST_F(ThemeCommandsTest, ImportRefusesWhatIsNotARegularFileOfAThemesSize) {
     ASSERT_EQ(::mkfifo((f.dir.path() / "fifo.blinkS2").c_str(), 0600), 0);
     const fs::path huge = f.dir.path() / "huge.blinkS2";
     write_text(huge, "{}");
-    fs::resize_file(huge, themes::kMaxThemeFileBytes + 1);  // sparse: no disk used
+    fs::resize_file(huge, theme_files::kMaxFileBytes + 1);  // sparse: no disk used
     const fs::path largest = f.dir.path() / "largest.blinkS2";
-    write_text(largest, std::string(themes::kMaxThemeFileBytes, ' '));
+    write_text(largest, std::string(theme_files::kMaxFileBytes, ' '));
     for (const fs::path& refused :
          {f.dir.path() / "fifo.blinkS2", fs::path("/dev/zero"), huge, f.dir.path()}) {
         f.shell.dialog_answers.push_back(refused);
@@ -111,13 +100,13 @@ TEST_F(ThemesTest, ImportRefusesWhatIsNotARegularFileOfAThemesSize) {
     EXPECT_EQ(call("import_theme").result.substr(0, 16), R"({"kind":"plain",)");
 }
 
-TEST_F(ThemesTest, ExportCancelledWritesNothing) {
+TEST_F(ThemeCommandsTest, ExportCancelledWritesNothing) {
     EXPECT_EQ(call("export_theme", R"({"content":"{}"})").result, "false");
     EXPECT_EQ(call("export_theme", R"({"content":5})").error,
               "command export_theme: invalid argument content: expected a string");
 }
 
-TEST_F(ThemesTest, ImportAnswersByWhatTheFileHolds) {
+TEST_F(ThemeCommandsTest, ImportAnswersByWhatTheFileHolds) {
     struct Case {
         std::string bytes;
         const char* result;
@@ -139,7 +128,7 @@ TEST_F(ThemesTest, ImportAnswersByWhatTheFileHolds) {
     EXPECT_EQ(call("import_theme").result, R"({"kind":"invalid"})");
 }
 
-TEST_F(ThemesTest, PickFileFiltersByExactKind) {
+TEST_F(ThemeCommandsTest, PickFileFiltersByExactKind) {
     struct Case {
         const char* kind;
         const char* label;
@@ -165,14 +154,14 @@ TEST_F(ThemesTest, PickFileFiltersByExactKind) {
     EXPECT_EQ(call("pick_file", R"({"kind":"sound"})").result, "\"/tmp/\xef\xbf\xbd.wav\"");
 }
 
-TEST_F(ThemesTest, ThemeImagesAreStoredOncePerContent) {
+TEST_F(ThemeCommandsTest, ThemeImagesAreStoredOncePerContent) {
     const std::string url = "data:image/gif;base64,R0lGODlh";
     RecordingReply first = call("save_theme_image", nlohmann::json{{"dataUrl", url}}.dump());
     const std::string name = "bg-" + [] {
         const std::string bytes = "GIF89a";
         char hex[17];
         std::snprintf(hex, sizeof hex, "%llx",
-                      static_cast<unsigned long long>(themes::fnv1a64(
+                      static_cast<unsigned long long>(fnv1a::hash64(
                           {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})));
         return std::string(hex);
     }() + ".gif";
@@ -185,7 +174,7 @@ TEST_F(ThemesTest, ThemeImagesAreStoredOncePerContent) {
     EXPECT_EQ(read_text(images() / name), "kept as it is");
 }
 
-TEST_F(ThemesTest, ThemeImageNamesAndFailures) {
+TEST_F(ThemeCommandsTest, ThemeImageNamesAndFailures) {
     struct Case {
         const char* url;
         std::optional<std::string> file;
@@ -207,5 +196,5 @@ TEST_F(ThemesTest, ThemeImageNamesAndFailures) {
             << c.url;
     }
     EXPECT_EQ(read_text(images() / "bg-cbf29ce484222325.png"), "");
-    EXPECT_FALSE(themes::save_theme_image({}, "data:,"));
+    EXPECT_FALSE(theme_images::save({}, "data:,"));
 }

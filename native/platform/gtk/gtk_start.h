@@ -1,0 +1,16 @@
+// GTK start-up as both of the program's processes (the tray process and the
+// view host) do it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform::gtk {
+
+// Prefers X11, opens the display, names the process after the program and
+// makes the application icon every window's default. When the display
+// cannot be opened it says so on stderr and gives nullopt; otherwise the
+// icon as PNG bytes (empty when the packed icons lack it). Call once, first.
+std::optional<std::string> start_gtk();
+
+}  // namespace platform::gtk
