@@ -26,7 +26,7 @@
 //                     the click's own cost inside the toast figures
 import { copyFileSync, mkdirSync } from "node:fs";
 import { dirname, join } from "node:path";
-import { startSession, waitFor } from "../tests/e2e/session.js";
+import { startSession, waitFor } from "../tools/desktop-session/session.js";
 import { armReveal, click, firstContentfulPaint, nextReveal, testItem, toastWindow } from "./toast.mjs";
 
 const [executable, runsArg = "5"] = process.argv.slice(2);

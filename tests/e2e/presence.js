@@ -8,7 +8,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { dirname, resolve } from "node:path";
 
 import { xdotool, xWindowIds, evalPage } from "./desktop.js";
-import { PYTHON, waitFor } from "./session.js";
+import { PYTHON, waitFor } from "../../tools/desktop-session/session.js";
 
 const SERVICES = resolve(import.meta.dirname, "desktop_services.py");
 const FULLSCREEN_WINDOW = resolve(import.meta.dirname, "../native/fullscreen_window.py");

@@ -29,7 +29,7 @@ import {
   toastOnShow,
   zoneWithMinuteAhead,
 } from "./presence.js";
-import { startSession, waitFor } from "./session.js";
+import { startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 const run = promisify(execFile);
 const MARK = "_BLINKER_TEST_MARK";

@@ -26,7 +26,7 @@ import {
   xWindowIds,
 } from "./desktop.js";
 import { zoneWithMinuteAhead } from "./presence.js";
-import { liveProcesses, SCREEN, startSession, waitFor } from "./session.js";
+import { liveProcesses, SCREEN, startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 const TOAST_PICTURE = resolve(import.meta.dirname, "../../web/memo-bg.png");
 // The Test submenu's first reminder, in either language: open, pause, test ▸, quit.

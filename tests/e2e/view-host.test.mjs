@@ -9,7 +9,7 @@ import { after, before, describe, test } from "node:test";
 
 import { clickElement, evalPage } from "./desktop.js";
 import { fixedTime, launchWith, toastOnShow, zoneWithMinuteAhead } from "./presence.js";
-import { liveProcesses, startSession, waitFor } from "./session.js";
+import { liveProcesses, startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 // The Test submenu's first reminder: open, pause, test ▸, quit.
 const TRAY_TEST = [2, 0];
