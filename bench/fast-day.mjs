@@ -15,7 +15,7 @@
 import { copyFileSync, mkdirSync, readdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 
-import { liveProcesses, startSession, waitFor } from "../tests/e2e/session.js";
+import { liveProcesses, startSession, waitFor } from "../tools/desktop-session/session.js";
 import { click, testItem, toastWindow } from "./toast.mjs";
 
 const [executable, toastsArg = "200", releaseArg = "1"] = process.argv.slice(2);

@@ -32,8 +32,8 @@
 //                     the click's own cost inside the toast figures
 import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
-import { fixedTime, zoneWithMinuteAhead } from "../tests/e2e/presence.js";
-import { startSession, waitFor } from "../tests/e2e/session.js";
+import { fixedTime, zoneWithMinuteAhead } from "../tools/desktop-session/due-minute.js";
+import { startSession, waitFor } from "../tools/desktop-session/session.js";
 import { armReveal, click, firstContentfulPaint, nextReveal, testItem, toastWindow } from "./toast.mjs";
 
 const [executable, runsArg = "5"] = process.argv.slice(2);

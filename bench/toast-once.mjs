@@ -5,7 +5,7 @@
 // a state that was never reached.
 //   node toast-once.mjs APP_PID
 
-import { Session, parseGVariantString, waitFor } from "../tests/e2e/session.js";
+import { Session, parseGVariantString, waitFor } from "../tools/desktop-session/session.js";
 import { click, testItem, toastWindow } from "./toast.mjs";
 
 /** The app's own connection serves the tray item even when no watcher knows it. */

@@ -2,7 +2,7 @@
 // wrapper and the latency run: the tray menu's Test item, the toast page's
 // reveal and the window's dismissal.
 
-import { waitFor } from "../tests/e2e/session.js";
+import { waitFor } from "../tools/desktop-session/session.js";
 
 /** The tray menu's Test item for the first reminder, as a host sees it over dbusmenu (either language). */
 export async function testItem(session) {

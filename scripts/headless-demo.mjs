@@ -10,7 +10,7 @@ import { mkdirSync, renameSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 
-import { startSession, waitFor } from "../tests/e2e/session.js";
+import { startSession, waitFor } from "../tools/desktop-session/session.js";
 
 const [executable, outDir] = process.argv.slice(2).map((p) => resolve(p));
 const TRAY_TEST_ITEM = [2, 0]; // open, pause, test ▸ the first reminder, quit

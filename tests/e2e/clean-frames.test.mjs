@@ -20,7 +20,7 @@ import {
   xdotool,
   xWindowIds,
 } from "./desktop.js";
-import { SCREEN, startSession, waitFor } from "./session.js";
+import { SCREEN, startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 const BACKDROP = { title: "backdrop", colour: "#d8e4ee", x: 140, y: 50, width: 1000, height: 700 };
 // The Test submenu: open, pause, test ▸ (one item a reminder), quit.

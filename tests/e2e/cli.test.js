@@ -7,7 +7,7 @@ import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 import { after, before, describe, test } from "node:test";
 
-import { EXECUTABLE, startSession, waitFor } from "./session.js";
+import { EXECUTABLE, startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 const run = promisify(execFile);
 

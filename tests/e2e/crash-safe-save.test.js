@@ -15,7 +15,7 @@ import { existsSync, readdirSync, readFileSync, watch, writeFileSync } from "nod
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { liveProcesses, startSession, waitFor } from "./session.js";
+import { liveProcesses, startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 const BUDGET_MS = Number(process.env.BLINKER_CRASH_SECONDS ?? 75) * 1000;
 

@@ -8,7 +8,7 @@ import { mkdirSync, renameSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 
-import { waitFor } from "./session.js";
+import { waitFor } from "../../tools/desktop-session/session.js";
 
 const run = promisify(execFile);
 

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { parseGVariant, parseGVariantString } from "./gvariant.js";
+import { parseGVariant, parseGVariantString } from "../../tools/desktop-session/gvariant.js";
 
 // A dbusmenu GetLayout answer: a submenu, a hidden item, and a label that
 // holds quotes, brackets, a backslash and a tab.

@@ -15,7 +15,7 @@ import { after, before, describe, test } from "node:test";
 import { promisify } from "node:util";
 
 import { answerFileChooser, clickElement, evalPage } from "./desktop.js";
-import { startSession, waitFor } from "./session.js";
+import { startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 const run = promisify(execFile);
 const FONT = resolve(import.meta.dirname, "../../web/Jua-Regular.ttf");

@@ -9,7 +9,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { dirname } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { EXECUTABLE, startSession, waitFor } from "./session.js";
+import { EXECUTABLE, startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 // What the program writes on stderr when no tray shows its icon.
 const NO_TRAY_LINE = /^velno-blinker: no tray on this desktop shows the icon; run velno-blinker again/m;

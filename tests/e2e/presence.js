@@ -1,6 +1,6 @@
-// What the presence tests share (the toast tests use its local minute too): a
-// local minute that starts a chosen moment after launch, the app relaunched
-// with its reminders, the toast on show,
+// What the presence tests share: the app relaunched in the time zone of a
+// due minute (tools/desktop-session/due-minute.js) with its reminders, the
+// toast on show,
 // stand-in desktop services on the session bus (which also tell when the app
 // checked) and a full-screen window of another program.
 
@@ -8,48 +8,11 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { dirname, resolve } from "node:path";
 
 import { xdotool, xWindowIds, evalPage } from "./desktop.js";
-import { PYTHON, waitFor } from "./session.js";
+import { CHECK_MS } from "../../tools/desktop-session/due-minute.js";
+import { PYTHON, waitFor } from "../../tools/desktop-session/session.js";
 
 const SERVICES = resolve(import.meta.dirname, "desktop_services.py");
 const FULLSCREEN_WINDOW = resolve(import.meta.dirname, "../native/fullscreen_window.py");
-
-/** The scheduler checks on the multiples of this of the wall clock. */
-export const CHECK_MS = 15_000;
-
-const two = (n) => String(n).padStart(2, "0");
-
-/**
- * A time zone whose local minute starts `leadMs` from now: its TZ, that
- * minute's start (epoch ms), its "HH:MM", and the scheduler's first check in
- * it (`dueCheck`), the one that finds a fixed time of that minute due.
- */
-export function zoneWithMinuteAhead(leadMs) {
-  const startS = Math.ceil((Date.now() + leadMs) / 1000);
-  const offsetS = (60 - (startS % 60)) % 60;
-  const minuteStart = startS * 1000;
-  const local = new Date(minuteStart + offsetS * 1000);
-  return {
-    // POSIX TZ: the offset is west of UTC, so "-" puts local time ahead.
-    tz: `XYZ-00:00:${two(offsetS)}`,
-    minuteStart,
-    dueCheck: Math.ceil(minuteStart / CHECK_MS) * CHECK_MS,
-    hhmm: `${two(local.getUTCHours())}:${two(local.getUTCMinutes())}`,
-  };
-}
-
-/** A reminder at the fixed time `hhmm`, every day, shown with `message`. */
-export function fixedTime(id, hhmm, message, durationSeconds) {
-  return {
-    id,
-    name: id,
-    enabled: true,
-    kind: "daily",
-    times: [hhmm],
-    weekdays: [],
-    message,
-    durationSeconds,
-  };
-}
 
 /**
  * Writes settings.json and starts the app in the time zone of `zone`;

@@ -18,18 +18,16 @@ import { describe, test } from "node:test";
 import { promisify } from "node:util";
 
 import { clickAt, evalPage, xWindowIds } from "./desktop.js";
+import { CHECK_MS, fixedTime, zoneWithMinuteAhead } from "../../tools/desktop-session/due-minute.js";
 import {
   anyToast,
-  CHECK_MS,
   DesktopServices,
-  fixedTime,
   launchWith,
   moveThePointer,
   OtherWindow,
   toastOnShow,
-  zoneWithMinuteAhead,
 } from "./presence.js";
-import { startSession, waitFor } from "./session.js";
+import { startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 const run = promisify(execFile);
 const MARK = "_BLINKER_TEST_MARK";

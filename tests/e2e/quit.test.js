@@ -7,7 +7,7 @@ import { writeFileSync } from "node:fs";
 import { setTimeout as sleep } from "node:timers/promises";
 import { after, before, describe, test } from "node:test";
 
-import { startSession, waitFor } from "./session.js";
+import { startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 const QUIT = "종료";
 

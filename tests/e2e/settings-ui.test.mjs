@@ -20,7 +20,7 @@ import {
   typeInto,
   xdotool,
 } from "./desktop.js";
-import { SCREEN, startSession, waitFor } from "./session.js";
+import { SCREEN, startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 

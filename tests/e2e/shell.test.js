@@ -6,7 +6,7 @@ import { mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { SCREEN, startSession, waitFor } from "./session.js";
+import { SCREEN, startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 const SHOTS = resolve(import.meta.dirname, "../../build/e2e");
 

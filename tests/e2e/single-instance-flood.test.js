@@ -11,7 +11,7 @@ import { createConnection } from "node:net";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { startSession, waitFor } from "./session.js";
+import { startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 const CONNECTIONS = 200;
 const HUGE_LINE = 1 << 20;

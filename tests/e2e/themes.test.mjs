@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { answerFileChooser, clickElement, evalPage, transientFor, xWindowIds } from "./desktop.js";
-import { startSession, waitFor } from "./session.js";
+import { startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 const MAGIC = [0x42, 0x53, 0x32, 0x01];
 const HEADER_BYTES = 48; // magic, nonce, tag

@@ -25,8 +25,8 @@ import {
   xdotool,
   xWindowIds,
 } from "./desktop.js";
-import { zoneWithMinuteAhead } from "./presence.js";
-import { liveProcesses, SCREEN, startSession, waitFor } from "./session.js";
+import { zoneWithMinuteAhead } from "../../tools/desktop-session/due-minute.js";
+import { liveProcesses, SCREEN, startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 const TOAST_PICTURE = resolve(import.meta.dirname, "../../web/memo-bg.png");
 // The Test submenu's first reminder, in either language: open, pause, test ▸, quit.

@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, describe, test } from "node:test";
 
-import { EXECUTABLE, startSession, waitFor } from "./session.js";
+import { EXECUTABLE, startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 const autostartFile = (session) => join(session.configHome, "autostart", "com.velno-blinker.app.desktop");
 

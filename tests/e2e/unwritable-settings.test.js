@@ -13,7 +13,7 @@ import { closeSync, mkdirSync, openSync, readFileSync, writeSync } from "node:fs
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { startSession, waitFor } from "./session.js";
+import { startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 /**
  * Runs `script` (sh, with the folder as $1) in a new mount namespace of a

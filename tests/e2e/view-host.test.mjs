@@ -8,8 +8,9 @@ import { readFileSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
 
 import { clickElement, evalPage } from "./desktop.js";
-import { fixedTime, launchWith, toastOnShow, zoneWithMinuteAhead } from "./presence.js";
-import { liveProcesses, startSession, waitFor } from "./session.js";
+import { fixedTime, zoneWithMinuteAhead } from "../../tools/desktop-session/due-minute.js";
+import { launchWith, toastOnShow } from "./presence.js";
+import { liveProcesses, startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 // The Test submenu's first reminder: open, pause, test ▸, quit.
 const TRAY_TEST = [2, 0];

@@ -13,7 +13,7 @@ import { after, before, describe, test } from "node:test";
 import { promisify } from "node:util";
 import { gunzipSync } from "node:zlib";
 
-import { startSession, waitFor } from "../e2e/session.js";
+import { startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 const run = promisify(execFile);
 const ROOT = resolve(import.meta.dirname, "../..");

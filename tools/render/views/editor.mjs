@@ -1,5 +1,7 @@
 // The settings window with the reminder editor open, in a viewport the size of the window.
 
+import { makeSettingsFor } from "../settings.mjs";
+
 const WINDOW = { width: 384, height: 900 };
 
 const REMINDERS = {
@@ -87,26 +89,7 @@ const REMINDERS = {
   ],
 };
 
-const settingsFor = (language, theme) => ({
-  language,
-  theme,
-  bodyFont: "Gamja Flower",
-  customFonts: [],
-  homeBg: "",
-  homeBgColor: "",
-  homeBgDefault: true,
-  homeBgRepeat: false,
-  homeBgScrim: 0.5,
-  titleColor: "#614630",
-  listFontColor: "",
-  listColor: "",
-  listOpacity: 1,
-  uiSize: "s",
-  homeHeight: WINDOW.height,
-  alwaysOnTop: false,
-  titleInBar: false,
-  reminders: REMINDERS[language],
-});
+const settingsFor = makeSettingsFor(REMINDERS, { homeHeight: WINDOW.height });
 
 // Each sample: settings, the reminder edited (-1 for a new one) and an optional step: the
 // emoji palette opened, or every fixed time removed (the warning under the times).

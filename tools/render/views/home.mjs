@@ -3,6 +3,8 @@
 // show as they would. get_schedule answers the sample's schedule, a command in the sample's
 // answers that answer.
 
+import { makeSettingsFor } from "../settings.mjs";
+
 const reminder = (fields) => ({
   enabled: true,
   kind: "interval",
@@ -49,29 +51,7 @@ const REMINDERS = {
   ],
 };
 
-const settingsFor = (language, theme, fields = {}) => ({
-  language,
-  theme,
-  bodyFont: "Gamja Flower",
-  customFonts: [],
-  homeBg: "",
-  homeBgColor: "",
-  homeBgDefault: true,
-  homeBgRepeat: false,
-  homeBgScrim: 0.5,
-  titleColor: "#614630",
-  listFontColor: "",
-  listColor: "",
-  listOpacity: 1,
-  uiSize: "s",
-  homeHeight: 0,
-  alwaysOnTop: false,
-  titleInBar: false,
-  autostart: false,
-  toastDefaults: null,
-  reminders: REMINDERS[language],
-  ...fields,
-});
+const settingsFor = makeSettingsFor(REMINDERS);
 
 // Answers of get_schedule, taken when the sample's page loads: r1 soon, r3 tomorrow evening,
 // r4 in three days (r2 is off).

@@ -1,9 +1,11 @@
-// A private desktop session for end-to-end tests of the real executable:
-// Xvfb on a free display, the xcompmgr compositor, the openbox window manager,
-// a session bus that starts no services, the headless status-notifier-watcher
-// with a stand-in host (tray_host.py) registered, and HOME plus every XDG_*
-// directory in a fresh temp dir. The executable must be a BLINKER_TEST_HOOKS
-// build; its D-Bus test hook is reached with gdbus.
+// A private desktop session for driving the real executable, shared by the
+// end-to-end tests (tests/e2e/), the package test, the benchmarks (bench/)
+// and scripts/headless-demo.mjs: Xvfb on a free display, the xcompmgr
+// compositor, the openbox window manager, a session bus that starts no
+// services, the headless status-notifier-watcher with a stand-in host
+// (tray_host.py) registered, and HOME plus every XDG_* directory in a fresh
+// temp dir. The executable must be a BLINKER_TEST_HOOKS build; its D-Bus test
+// hook is reached with gdbus.
 
 import { execFile, spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
