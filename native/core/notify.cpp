@@ -92,7 +92,7 @@ void warm_up(AppHandle& app) {
     }
     // The page asks for the toast on show when it starts without one.
     platform::WindowOptions options = toast_window(340, 340, "null");
-    options.paint_hidden = false;
+    options.ahead_of_need = true;
     app.shell.create_window(options);
 }
 

@@ -31,11 +31,13 @@ struct WindowOptions {
     bool centered = false;
     std::optional<Size> min_size;
     std::optional<Size> max_size;
-    bool visible = true;
     // A window created hidden paints its page unseen (mapped, see-through) so
-    // its first showing has a frame ready; with this false it stays unmapped
-    // until shown: a window made ready ahead of need, costing no drawing.
-    bool paint_hidden = true;
+    // that its first showing has a frame ready...
+    bool visible = true;
+    // ...unless it is made ready ahead of need: then it waits unmapped,
+    // costing no drawing, and does not keep the process holding it (the
+    // view host) from being released.
+    bool ahead_of_need = false;
     bool transparent = false;  // window and web view background
     bool decorations = true;
     bool resizable = true;

@@ -27,6 +27,8 @@ const BACKDROP = { title: "backdrop", colour: "#d8e4ee", x: 140, y: 50, width: 1
 const TEST_ITEM = (index) => [2, index];
 // Anti-aliased edges may differ by a shade; a trail differs by thousands of pixels.
 const TOLERATED_PIXELS = 40;
+// The plain window under the layout editor's grid: a picture of few colours.
+const PLAIN = 2;
 
 describe("frames of the transparent windows", () => {
   let session;
@@ -36,7 +38,16 @@ describe("frames of the transparent windows", () => {
   before(async () => {
     session = await startSession();
     await openPlainWindow(session, BACKDROP);
-    const reminder = { kind: "interval", intervalMinutes: 600, durationSeconds: 0, message: "물 마실 시간이에요!" };
+    // Placed low on the left, over the plain window and clear of the settings
+    // window, whose own drawing would show through the layout editor.
+    const reminder = {
+      kind: "interval",
+      intervalMinutes: 600,
+      durationSeconds: 0,
+      message: "물 마실 시간이에요!",
+      posX: 0.15,
+      posY: 0.8,
+    };
     const reminders = [
       { ...reminder, name: "slides in", toastAnim: "blinker" },
       { ...reminder, name: "appears", toastAnim: "none" },
@@ -72,7 +83,8 @@ describe("frames of the transparent windows", () => {
     const slid = await settledToast(0, shot("slid.png"));
     const appeared = await settledToast(1, shot("appeared.png"));
     assert.deepEqual(slid, appeared);
-    assert.ok((await differingPixels(shot("slid.png"), shot("appeared.png"))) <= TOLERATED_PIXELS);
+    const differing = await differingPixels(shot("slid.png"), shot("appeared.png"));
+    assert.ok(differing <= TOLERATED_PIXELS, `${differing} pixels differ`);
   });
 
   test("the layout editor shows nothing where its toast was before a drag", async () => {
@@ -96,14 +108,15 @@ describe("frames of the transparent windows", () => {
     const where = { x: toast.x - 20, y: toast.y - 20, width: toast.width + 40, height: toast.height + 40 };
     await drag(session, { x: toast.cx, y: Math.round(toast.y + toast.height * 0.2) }, { x: 1000, y: 620 });
     await pointerAside();
-    await settledScreenshot(session, shot("after-drag.png"), where, "posedit");
+    await settledScreenshot(session, shot("after-drag.png"), where, "posedit", PLAIN);
     // Opened again, the editor draws the toast at its new place on a new window:
     // the old place as it must look.
     await close();
     await open();
     await pointerAside();
-    await settledScreenshot(session, shot("fresh.png"), where, "posedit");
+    await settledScreenshot(session, shot("fresh.png"), where, "posedit", PLAIN);
     await close();
-    assert.ok((await differingPixels(shot("after-drag.png"), shot("fresh.png"))) <= TOLERATED_PIXELS);
+    const differing = await differingPixels(shot("after-drag.png"), shot("fresh.png"));
+    assert.ok(differing <= TOLERATED_PIXELS, `${differing} pixels differ`);
   });
 });

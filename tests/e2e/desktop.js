@@ -300,9 +300,10 @@ const sameImage = (a, b) =>
  * A page's change reaches the screen a while after the page made it, more so
  * on a loaded machine, and a view may animate: with `label`, the page of that
  * window first draws two frames; then shots are taken until the picture has
- * stayed the same for a second and is more than a flat colour.
+ * stayed the same for a second and has more than `minColours` colours (by
+ * default more than a few: not a flat colour with an edge or two).
  */
-export async function settledScreenshot(session, file, area, label) {
+export async function settledScreenshot(session, file, area, label, minColours = 50) {
   const box = {
     x: Math.round(area.x),
     y: Math.round(area.y),
@@ -325,7 +326,7 @@ export async function settledScreenshot(session, file, area, label) {
   try {
     await waitFor(async () => {
       await session.screenshot(file, box);
-      const same = (await session.colours(file)) > 50 && (await sameImage(previous, file));
+      const same = (await session.colours(file)) > minColours && (await sameImage(previous, file));
       if (!same) sameSince = Date.now();
       else if (Date.now() - sameSince >= 1000) return true;
       renameSync(file, previous);

@@ -150,6 +150,11 @@ describe("the toast window", () => {
       Math.round(win.y + img.top + (py / img.natural) * img.height),
     ];
     const shot = join(session.dir, "transparency.png");
+    // The toast slides in; on a loaded machine its entrance may still run.
+    await waitFor(
+      () => evalPage(session, "notify", `return document.getAnimations().every((a) => a.playState === "finished");`),
+      "the toast's entrance to end",
+    );
     // The compositor shows a page's frames a moment after the page drew them.
     await waitFor(async () => {
       await session.screenshot(shot);

@@ -92,6 +92,14 @@ describe("the view host", () => {
     assert.equal(hostPids(app).length, 1);
   });
 
+  test("a toast page made ready by the tray menu goes with the host when no toast follows", async () => {
+    await closeAll(session);
+    await waitFor(() => helpers(app).length === 0, "the host and its web processes to end");
+    await session.openTrayMenu();
+    await waitFor(async () => (await session.window("notify"))?.visible === false, "the toast page made ready");
+    await waitFor(() => helpers(app).length === 0, "the release of the host holding it");
+  });
+
   for (const [what, open] of [
     ["a toast shows", showTestToast],
     ["the settings window is open", (s) => s.openSettingsBySecondLaunch()],

@@ -600,6 +600,16 @@ TEST_F(GtkShellTest, EveryWindowChangeIsReportedAndInUseFollowsShownAndStagedWin
     EXPECT_GT(windows_changes_, before);
     EXPECT_FALSE(shell_.in_use());
     EXPECT_EQ(shell_.find_window("notify"), nullptr);
+
+    WindowOptions ahead = options("notify");
+    ahead.visible = false;
+    ahead.ahead_of_need = true;
+    GtkShellWindow& ready = open(ahead);
+    EXPECT_FALSE(shell_.in_use()) << "a window made ready ahead of need holds nothing";
+    before = windows_changes_;
+    ready.show();
+    EXPECT_GT(windows_changes_, before);
+    EXPECT_TRUE(shell_.in_use());
 }
 
 }  // namespace

@@ -183,7 +183,8 @@ TEST_F(NotifyTest, AWarmedWindowWaitsUnmappedAndTheToastThenComesThroughTheEvent
     notify::warm_up(f.app);
     FakeWindow* w = f.shell.window("notify");
     ASSERT_NE(w, nullptr);
-    EXPECT_FALSE(w->options().visible || w->options().paint_hidden);
+    EXPECT_FALSE(w->options().visible);
+    EXPECT_TRUE(w->options().ahead_of_need);
     EXPECT_EQ(w->options().init_script, "window.__PAYLOAD__ = null;");
     notify::warm_up(f.app);
     EXPECT_EQ(f.shell.log, std::vector<std::string>{"notify: create"});

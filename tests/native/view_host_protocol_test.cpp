@@ -166,7 +166,7 @@ TEST(ViewHostWindowOptions, OptionsSurviveTheWireAndIncompleteOnesAreRefused) {
     o.y = 40;
     o.max_size = platform::Size{800, 600};
     o.visible = false;
-    o.paint_hidden = false;
+    o.ahead_of_need = true;
     o.transparent = true;
     o.decorations = false;
     o.focused = false;

@@ -96,7 +96,7 @@ GtkShellWindow::GtkShellWindow(GtkShell& shell, WebEngine& engine, const WindowO
     view_->load(app_page_uri(options.page));
     if (options.visible) {
         show();
-    } else if (options.paint_hidden) {
+    } else if (!options.ahead_of_need) {
         stage();
     }
 }

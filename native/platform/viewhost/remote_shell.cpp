@@ -132,14 +132,24 @@ bool RemoteShell::ensure_host() {
 }
 
 Window* RemoteShell::create_window(const WindowOptions& options) {
-    if (find_window(options.label) != nullptr || !ensure_host()) {
+    if (find_window(options.label) != nullptr) {
+        return nullptr;
+    }
+    const bool had_host = host_ && host_->channel->open();
+    if (!ensure_host()) {
         return nullptr;
     }
     const long long id = next_window_++;
     host_->channel->send({{"type", "create"}, {"id", id}, {"options", to_json(options)}});
     windows_.push_back(std::make_unique<RemoteWindow>(*this, id, options.label));
     // In use until the host says otherwise: a new window is shown or staged.
-    set_in_use(true);
+    // One made ready ahead of need changes nothing, and a host started for
+    // it alone is released unless a window is shown.
+    if (!options.ahead_of_need) {
+        set_in_use(true);
+    } else if (!had_host) {
+        set_in_use(false);
+    }
     return windows_.back().get();
 }
 
@@ -166,9 +176,15 @@ void RemoteShell::set_command_handler(CommandHandler handler) {
 
 void RemoteShell::send_op(const RemoteWindow& window, json op) {
     if (host_) {
+        // A window shown is in use until the host says otherwise: the
+        // release must not take the host while the show is on its way.
+        const bool shows = op["op"] == "show";
         op["type"] = "op";
         op["id"] = window.id();
         host_->channel->send(op);
+        if (shows) {
+            set_in_use(true);
+        }
     }
 }
 

@@ -34,7 +34,7 @@ json to_json(const WindowOptions& o) {
             {"min_size", size_json(o.min_size)},
             {"max_size", size_json(o.max_size)},
             {"visible", o.visible},
-            {"paint_hidden", o.paint_hidden},
+            {"ahead_of_need", o.ahead_of_need},
             {"transparent", o.transparent},
             {"decorations", o.decorations},
             {"resizable", o.resizable},
@@ -62,7 +62,7 @@ std::optional<WindowOptions> window_options_from_json(const json& j) {
     }
     for (auto [key, field] : {std::pair{"centered", &o.centered},
                               {"visible", &o.visible},
-                              {"paint_hidden", &o.paint_hidden},
+                              {"ahead_of_need", &o.ahead_of_need},
                               {"transparent", &o.transparent},
                               {"decorations", &o.decorations},
                               {"resizable", &o.resizable},
