@@ -347,6 +347,31 @@ export class Session {
   }
 }
 
+/**
+ * Starts xcompmgr and waits for its window; a compositor that ends or does
+ * not come up in 20 s is started again, twice at most.
+ */
+async function startCompositor(session) {
+  for (let attempt = 1; ; attempt++) {
+    const compositor = session.spawn("xcompmgr", "xcompmgr");
+    try {
+      await waitFor(
+        async () => {
+          if (!compositor.running) throw new Error(`xcompmgr ended:\n${compositor.output}`);
+          const { stdout } = await run("xwininfo", ["-root", "-children"], { env: session.env });
+          return stdout.includes('"xcompmgr"');
+        },
+        "the compositor",
+        20_000,
+      );
+      return;
+    } catch (error) {
+      await compositor.stop();
+      if (attempt === 3) throw error;
+    }
+  }
+}
+
 async function startXvfb(session) {
   const xvfb = session.spawn(
     "Xvfb", "Xvfb", ["-displayfd", "3", "-screen", "0", `${SCREEN.width}x${SCREEN.height}x24`, "-nolisten", "tcp"],
@@ -436,11 +461,7 @@ export async function startSession({ tray = "host" } = {}) {
   try {
     await startXvfb(session);
     session.display = env.DISPLAY;
-    session.spawn("xcompmgr", "xcompmgr");
-    await waitFor(
-      async () => (await run("xwininfo", ["-root", "-children"], { env })).stdout.includes('"xcompmgr"'),
-      "the compositor",
-    );
+    await startCompositor(session);
     session.spawn("openbox", "openbox", ["--sm-disable"]);
     await waitFor(
       async () => (await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env })).stdout.includes("window id"),
