@@ -13,12 +13,16 @@ if (!dir) {
 }
 const PEER = "workrave"; // the C++/GTK peer the budgets are ratios of
 
+/** The `key=value` fields of one line of a results file. */
+const fieldsOf = (line) =>
+  Object.fromEntries(line.split(" ").filter((w) => w.includes("=")).map((w) => w.split("=", 2)));
+
 /** { label: { metric: [numbers] } } from lines of `key=value` fields. */
 function readMetrics(file) {
   const table = {};
   if (!existsSync(file)) return table;
   for (const line of readFileSync(file, "utf8").split("\n")) {
-    const f = Object.fromEntries(line.split(" ").filter((w) => w.includes("=")).map((w) => w.split("=", 2)));
+    const f = fieldsOf(line);
     if (!f.metric || f.value === "NA" || f.run === "0") continue;
     ((table[f.label] ??= {})[f.metric] ??= []).push(Number(f.value));
   }
@@ -141,7 +145,7 @@ const fastDayFile = join(dir, "fast-day.txt");
 if (existsSync(fastDayFile)) {
   // Growth of the tray process from the view host's first release to its last.
   const summary = readFileSync(fastDayFile, "utf8").split("\n").find((l) => l.startsWith("fast-day summary"));
-  const f = Object.fromEntries((summary ?? "").split(" ").filter((w) => w.includes("=")).map((w) => w.split("=", 2)));
+  const f = fieldsOf(summary ?? "");
   const growth = (key, scale = 1) => (f[key] === undefined ? undefined : Number(f[key]) / scale);
   const day = `a day in fast motion (${f.toasts ?? "NA"} toasts): tray process`;
   budget(`${day} RSS growth ≤ 2 MiB`, growth("rss_growth_kib", 1024), 2, "MiB", 2);
