@@ -11,6 +11,7 @@
 #include "core/scheduler.h"
 #include "core/store.h"
 #include "core/theme_images.h"
+#include "core/tr.h"
 #include "core/tray.h"
 
 namespace app {
@@ -20,8 +21,12 @@ bool setup(platform::Shell& shell, Running& running, const SchedulerStart& start
     const std::filesystem::path config_home = shell.config_home();
     store::remove_leftovers(config_home);
     theme_images::remove_leftovers(shell.data_home());
-    models::Settings settings = store::load(config_home);
+    store::Loaded loaded = store::load(config_home, system_language());
+    models::Settings settings = std::move(loaded.settings);
     commands::apply_autostart(shell, settings.autostart);
+    if (!loaded.damaged_kept_at.empty()) {
+        shell.message(tr(settings.language, "settingsDamaged", {loaded.damaged_kept_at.string()}));
+    }
 
     running.state = std::make_unique<AppState>(std::move(settings));
     running.settings_writer = std::make_unique<store::Writer>();
@@ -72,7 +77,7 @@ std::unique_ptr<scheduler::Loop> start_scheduler(AppHandle& app) {
             last = std::move(effect);
             app.shell.post([&app, status] {
                 notify::hold_toasts(app, status.holds_toasts());
-                tray::show_status(app, status);
+                tray::show_check(app, status);
                 if (notify::toast_due_soon(status)) {
                     notify::warm_up(app);
                 }

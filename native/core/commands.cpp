@@ -153,14 +153,14 @@ void set_paused(AppHandle& app, Args& args, const ReplyPtr& reply) {
     }
     if (*paused) {
         tray::pause(app, 0);
-    } else if (app.state.paused.load()) {
+    } else if (app.state.pause.paused()) {
         tray::resume(app);
     }
     reply->resolve("null");
 }
 
 void get_paused(AppHandle& app, Args&, const ReplyPtr& reply) {
-    reply->resolve(app.state.paused.load() ? "true" : "false");
+    reply->resolve(app.state.pause.paused() ? "true" : "false");
 }
 
 // Whether a tray host shows the icon; null until the tray has said.
@@ -193,6 +193,15 @@ void toast_done(AppHandle& app, Args&, const ReplyPtr& reply) {
     reply->resolve("null");
 }
 
+void toast_hover(AppHandle& app, Args& args, const ReplyPtr& reply) {
+    std::optional<bool> hovered = args.boolean("hovered");
+    if (!hovered) {
+        return reply->reject(args.error());
+    }
+    notify::toast_hovered(app, *hovered);
+    reply->resolve("null");
+}
+
 constexpr std::int64_t kSnoozeSeconds = 10 * 60;
 
 void snooze_reminder(AppHandle& app, Args& args, const ReplyPtr& reply) {
@@ -201,6 +210,7 @@ void snooze_reminder(AppHandle& app, Args& args, const ReplyPtr& reply) {
         return reply->reject(args.error());
     }
     scheduler::snooze(app.state, *id, scheduler::local_now().unix_seconds + kSnoozeSeconds);
+    tray::show_now(app);
     reply->resolve("null");
 }
 
@@ -218,7 +228,7 @@ void get_schedule(AppHandle& app, Args&, const ReplyPtr& reply) {
              [&](SchedState& s) { return scheduler::next_times(settings, s, now); })) {
         next[id] = at;
     }
-    const nlohmann::ordered_json schedule{{"paused", app.state.paused.load()},
+    const nlohmann::ordered_json schedule{{"paused", app.state.pause.paused()},
                                           {"next", std::move(next)}};
     reply->resolve(schedule.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
@@ -283,6 +293,7 @@ const Command kCommands[] = {
     {"open_settings", open_settings, "", 1 * kMiB},
     {"preview_reminder", preview_reminder, "reminder", 1 * kMiB},
     {"toast_done", toast_done, "", 1 * kMiB},
+    {"toast_hover", toast_hover, "hovered", 1 * kMiB},
     {"snooze_reminder", snooze_reminder, "id", 1 * kMiB},
     {"get_schedule", get_schedule, "", 1 * kMiB},
     {"get_toast", get_toast, "", 1 * kMiB},

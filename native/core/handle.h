@@ -1,9 +1,11 @@
 // The application handle: what command, tray and window code reaches.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
+#include "core/scheduler.h"
 #include "core/settings_writer.h"
 #include "core/state.h"
 #include "core/toast_queue.h"
@@ -24,4 +26,9 @@ struct AppHandle {
     // Whether a tray host shows the icon, as the tray last said; unknown
     // until it first does. Main thread only.
     std::optional<bool> tray_shown = {};
+    // Counts the watches kept over the toast on show: only the newest one
+    // may end it. Main thread only.
+    std::uint64_t toast_watch = 0;
+    // What the last check found; main thread only.
+    scheduler::Status::Kind last_check_kind = scheduler::Status::Kind::running;
 };

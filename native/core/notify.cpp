@@ -30,11 +30,47 @@ platform::WindowOptions toast_window(int width, int height, const std::string& p
     return options;
 }
 
+// The time a toast stays on show by itself, as its page counts it; none
+// when it stays until clicked (no time, or one beyond the page's timers).
+std::optional<std::chrono::milliseconds> own_time(const models::Reminder& reminder) {
+    constexpr std::int64_t kLongestTimerMs = (std::int64_t{1} << 31) - 1;
+    if (reminder.duration_seconds <= 0 || reminder.duration_seconds > kLongestTimerMs / 1000) {
+        return std::nullopt;
+    }
+    return std::chrono::seconds(reminder.duration_seconds);
+}
+
+// Ends the toast on show if it is still there `after` from now, unless a
+// newer watch replaces this one first.
+void watch(AppHandle& app, std::chrono::milliseconds after) {
+    const std::uint64_t watch = ++app.toast_watch;
+    app.shell.post_after(after, [&app, watch] {
+        if (watch != app.toast_watch || !app.toasts.on_show()) {
+            return;
+        }
+        if (platform::Window* window = app.shell.find_window("notify")) {
+            window->hide();
+        }
+        toast_left(app);
+    });
+}
+
+void watch_toast(AppHandle& app, const models::Reminder& reminder) {
+    if (const auto time = own_time(reminder)) {
+        watch(app, *time + kToastOverrun);
+    } else {
+        ++app.toast_watch;
+    }
+}
+
 // Puts `reminder` on show; a toast whose window cannot be made counts as
 // having left, so the queue moves on.
 void show(AppHandle& app, std::optional<models::Reminder> reminder) {
     while (reminder && !show_notification(app, *reminder)) {
         reminder = app.toasts.left();
+    }
+    if (reminder) {
+        watch_toast(app, *reminder);
     }
 }
 
@@ -50,6 +86,19 @@ void show_requested_async(AppHandle& app, const models::Reminder& reminder) {
 
 void toast_left(AppHandle& app) {
     show(app, app.toasts.left());
+}
+
+void toast_hovered(AppHandle& app, bool hovered) {
+    const models::Reminder* showing = app.toasts.showing();
+    if (showing == nullptr) {
+        return;
+    }
+    if (hovered) {
+        ++app.toast_watch;
+    } else {
+        // The page gives it at least its remaining time once the pointer leaves.
+        watch_toast(app, *showing);
+    }
 }
 
 void hold_toasts(AppHandle& app, bool held) {

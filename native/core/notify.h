@@ -2,6 +2,7 @@
 // the first toast and reused (hidden by its page, never closed) afterwards.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "core/handle.h"
@@ -28,6 +29,14 @@ void show_requested_async(AppHandle& app, const models::Reminder& reminder);
 // The toast page says its toast has left the screen; the next waiting one
 // shows. Main thread only.
 void toast_left(AppHandle& app);
+
+// A toast still on show this long after its own time is up counts as having
+// left: its page ended without saying so (it crashed, or its process died).
+inline constexpr std::chrono::seconds kToastOverrun{30};
+
+// The pointer rests on the toast, whose time then stops, or has left it.
+// Main thread only.
+void toast_hovered(AppHandle& app, bool hovered);
 
 // Holds due toasts in the queue, or lets them show. Main thread only.
 void hold_toasts(AppHandle& app, bool held);

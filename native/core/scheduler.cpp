@@ -254,14 +254,20 @@ std::optional<Int> next_fixed(const models::Reminder& reminder, const SchedState
 
 std::optional<Upcoming> soonest(const models::Settings& settings, const SchedState& sched,
                                 const LocalTime& now) {
-    std::optional<Upcoming> first;
-    for (const auto& [id, at] : next_times(settings, sched, now)) {
-        if (!first || at < first->at) {
-            const models::Reminder* r = find_enabled(settings.reminders, id);
-            first = Upcoming{id, r ? r->name : "", at};
-        }
+    const std::map<std::string, Int> times = next_times(settings, sched, now);
+    if (times.empty())
+        return std::nullopt;
+    Upcoming next;
+    next.at = std::min_element(times.begin(), times.end(), [](const auto& a, const auto& b) {
+                  return a.second < b.second;
+              })->second;
+    for (const models::Reminder& r : settings.reminders) {
+        const auto it = times.find(r.id);
+        if (r.enabled && it != times.end() && it->second == next.at &&
+            std::find(next.names.begin(), next.names.end(), r.name) == next.names.end())
+            next.names.push_back(r.name);
     }
-    return first;
+    return next;
 }
 
 Clock clock_at(const LocalTime& now) {
@@ -276,15 +282,24 @@ Clock clock_at(const LocalTime& now) {
     };
 }
 
-// Paused, or whatever a timed pause that has ended leaves.
+void restart_intervals(AppState& state) {
+    state.with_sched([](SchedState& s) { s.next_due.clear(); });
+}
+
+// Paused, or whatever a timed pause that has ended leaves. A pause set anew
+// while this one ends is kept.
 bool still_paused(AppState& state, Int now) {
-    if (!state.paused.load())
-        return false;
-    const Int until = state.paused_until.load();
-    if (until == 0 || now < until)
-        return true;
-    resume(state);
-    return false;
+    for (;;) {
+        const PauseState::Value seen = state.pause.load();
+        if (!seen.paused)
+            return false;
+        if (seen.until == 0 || now < seen.until)
+            return true;
+        if (state.pause.end(seen)) {
+            restart_intervals(state);
+            return false;
+        }
+    }
 }
 
 // While away: interval countdowns wait for the return, and fixed times that
@@ -425,9 +440,9 @@ std::map<std::string, std::int64_t> next_times(const models::Settings& settings,
 Status status_at(AppState& state, const LocalTime& now) {
     Status status;
     status.now = now.unix_seconds;
-    if (state.paused.load()) {
+    if (const PauseState::Value pause = state.pause.load(); pause.paused) {
         status.kind = Status::Kind::paused;
-        status.paused_until = state.paused_until.load();
+        status.paused_until = pause.until;
         return status;
     }
     const models::Settings settings = state.settings();
@@ -436,14 +451,12 @@ Status status_at(AppState& state, const LocalTime& now) {
 }
 
 void pause(AppState& state, std::int64_t until) {
-    state.paused_until.store(until);
-    state.paused.store(true);
+    state.pause.pause(until);
 }
 
 void resume(AppState& state) {
-    state.with_sched([](SchedState& s) { s.next_due.clear(); });
-    state.paused_until.store(0);
-    state.paused.store(false);
+    restart_intervals(state);
+    state.pause.resume();
 }
 
 void snooze(AppState& state, const std::string& reminder_id, std::int64_t until) {

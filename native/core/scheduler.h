@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/models.h"
 #include "core/state.h"
@@ -44,10 +45,9 @@ std::optional<std::pair<std::int64_t, std::int64_t>> parse_hhmm(std::string_view
 // Receives each due reminder; it should return at once (queue the toast).
 using ToastSink = std::function<void(const models::Reminder&)>;
 
-// The next toast of one reminder.
+// The next toast time and every reminder due then, named in list order.
 struct Upcoming {
-    std::string id;
-    std::string name;
+    std::vector<std::string> names;
     std::int64_t at = 0;  // epoch seconds
 
     bool operator==(const Upcoming&) const = default;

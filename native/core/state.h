@@ -2,6 +2,7 @@
 // pause and quit flags.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -24,6 +25,43 @@ struct SchedState {
     std::vector<std::string> held_for_return;
     std::string held_day_key;
     std::unordered_map<std::string, std::int64_t> snoozed;  // reminder id -> epoch seconds
+};
+
+// Whether reminders are paused, and until when, as one word: every change
+// replaces both at once, so no reader sees a pause with another's end time.
+// Thread-safe.
+class PauseState {
+  public:
+    struct Value {
+        bool paused = false;
+        std::int64_t until = 0;  // epoch seconds of the automatic resume; 0 for none
+
+        bool operator==(const Value&) const = default;
+    };
+
+    Value load() const { return decode(word_.load()); }
+    bool paused() const { return load().paused; }
+
+    // Pauses until `until` (0: until resumed), replacing any pause.
+    void pause(std::int64_t until) { word_.store(std::max<std::int64_t>(until, 0)); }
+    void resume() { word_.store(kRunning); }
+
+    // Ends the pause `seen` (read earlier by load()) unless it has changed
+    // since: a pause set anew in between stays. True when this call ended it.
+    bool end(const Value& seen) {
+        std::int64_t expected = encode(seen);
+        return expected != kRunning && word_.compare_exchange_strong(expected, kRunning);
+    }
+
+  private:
+    static constexpr std::int64_t kRunning = -1;
+
+    static Value decode(std::int64_t word) {
+        return word == kRunning ? Value{} : Value{true, word};
+    }
+    static std::int64_t encode(const Value& value) { return value.paused ? value.until : kRunning; }
+
+    std::atomic<std::int64_t> word_{kRunning};
 };
 
 // Each lock is taken only for a copy or a short update, and no code path
@@ -67,9 +105,7 @@ class AppState {
         return std::forward<Fn>(fn)(sched_);
     }
 
-    std::atomic<bool> paused{false};
-    // While paused: epoch seconds of the automatic resume; 0 for none.
-    std::atomic<std::int64_t> paused_until{0};
+    PauseState pause;
     std::atomic<bool> quitting{false};
 
   private:

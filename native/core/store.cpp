@@ -1,5 +1,6 @@
 #include "core/store.h"
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -43,6 +44,45 @@ bool repair(models::Settings& s) {
     return changed;
 }
 
+// The UI language a damaged document still names, if one can be made out.
+std::optional<std::string> language_named_in(std::string_view text) {
+    std::size_t at = 0;
+    while ((at = text.find("\"language\"", at)) != std::string_view::npos) {
+        at += 10;
+        std::size_t value = text.find_first_not_of(" \t\r\n", at);
+        if (value == std::string_view::npos || text[value] != ':') {
+            continue;
+        }
+        value = text.find_first_not_of(" \t\r\n", value + 1);
+        for (const char* language : {"ko", "en"}) {
+            if (value != std::string_view::npos &&
+                text.substr(value).starts_with("\"" + std::string(language) + "\"")) {
+                return language;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Moves `path` to "settings.json.damaged-2026-12-14-193000", or "...-2" and on
+// while taken. Empty when it could not be moved.
+fs::path keep_damaged(const fs::path& path) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char stamp[32] = "";
+    if (localtime_r(&now, &local) != nullptr) {
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+    }
+    const std::string base = path.filename().string() + ".damaged-" + stamp;
+    for (int n = 1; n < 1000; ++n) {
+        const fs::path kept = path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+        if (files::move_aside(path, kept)) {
+            return kept;
+        }
+    }
+    return {};
+}
+
 // A settings file kept as a symlink (dotfile managers) stays one: the new
 // document replaces its target.
 fs::path written_path(const fs::path& path) {
@@ -61,32 +101,38 @@ fs::path settings_file(const fs::path& config_base) {
     return dir / kFile;
 }
 
-models::Settings load(const fs::path& config_base) {
+Loaded load(const fs::path& config_base, const std::string& fallback_language) {
     fs::path path = settings_file(config_base);
     std::error_code ec;
     if (!fs::exists(path, ec) && !ec) {
         models::Settings defaults = models::Settings::make_default();
         save(config_base, defaults);
-        return defaults;
+        return {defaults, {}};
     }
     std::optional<std::string> text = files::read_regular(path);
     if (!text) {
         // Present but unreadable (permissions, I/O error): keep it untouched
         // and run on the defaults.
-        return models::Settings::make_default();
+        return {models::Settings::make_default(), {}};
     }
     models::Parsed<models::Settings> parsed = models::parse_settings(*text);
     if (!parsed) {
-        fs::path backup = path;
-        backup.replace_extension("json.bak");
-        fs::rename(path, backup, ec);
-        return models::Settings::make_default();
+        models::Settings defaults = models::Settings::make_default();
+        defaults.language = language_named_in(*text).value_or(fallback_language);
+        // A link is moved aside as itself: what it points to stays as it is.
+        // Once the damaged file is safe, the defaults take its place.
+        fs::path kept = keep_damaged(path);
+        if (kept.empty()) {
+            return {defaults, path};
+        }
+        save(config_base, defaults);
+        return {defaults, kept};
     }
     models::Settings settings = std::move(*parsed.value);
     if (repair(settings)) {
         save(config_base, settings);
     }
-    return settings;
+    return {settings, {}};
 }
 
 void remove_leftovers(const fs::path& config_base) {

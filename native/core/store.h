@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "core/models.h"
@@ -14,10 +15,21 @@ namespace store {
 // for "undeterminable" and is replaced by the temporary directory.
 std::filesystem::path settings_file(const std::filesystem::path& config_base);
 
-// Never fails. No file: the default document, written at once. An unreadable
-// document: moved to settings.json.bak and the defaults used in memory only.
-// Otherwise the legacy values are repaired, and saved only if any changed.
-models::Settings load(const std::filesystem::path& config_base);
+struct Loaded {
+    models::Settings settings;
+    // Where a damaged settings file was kept (where it was, when it could not
+    // be moved); empty when none was found.
+    std::filesystem::path damaged_kept_at;
+};
+
+// Never fails. No file: the default document, written at once. A document
+// that cannot be read as settings: kept under a name of its own beside it
+// ("settings.json.damaged-" and the local date and time, never over an
+// earlier one), and the defaults written in its place, in the language the
+// damaged file names or else `fallback_language`; when it cannot be moved,
+// it stays untouched and the defaults are used in memory only. Otherwise the
+// legacy values are repaired, and saved only if any changed.
+Loaded load(const std::filesystem::path& config_base, const std::string& fallback_language);
 
 // Removes the temporaries of settings.json that a save cut short by the end
 // of the process left in its folder.

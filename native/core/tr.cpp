@@ -1,5 +1,7 @@
 #include "core/tr.h"
 
+#include <cstdlib>
+
 namespace {
 
 struct Text {
@@ -36,6 +38,11 @@ constexpr Text kTexts[] = {
     {"pickImage", "그림 고르기", "Choose a picture"},
     {"pickSound", "소리 고르기", "Choose a sound"},
     {"pickFile", "파일 고르기", "Choose a file"},
+    {"settingsDamaged",
+     "설정 파일이 손상되어 읽을 수 없었어요. 기본 설정으로 시작합니다. 손상된 파일은 "
+     "그대로 보관했어요:\n{1}",
+     "The settings file was damaged and could not be read, so the default settings are in "
+     "use. The damaged file was kept as it was:\n{1}"},
 };
 
 }  // namespace
@@ -47,6 +54,19 @@ std::string tr(std::string_view language, std::string_view key) {
         }
     }
     return std::string(key);
+}
+
+std::string locale_language(const char* lc_all, const char* lc_messages, const char* lang) {
+    for (const char* value : {lc_all, lc_messages, lang}) {
+        if (value != nullptr && *value != '\0') {
+            return std::string_view(value).starts_with("ko") ? "ko" : "en";
+        }
+    }
+    return "en";
+}
+
+std::string system_language() {
+    return locale_language(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }
 
 std::string tr(std::string_view language, std::string_view key,

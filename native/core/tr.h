@@ -9,6 +9,13 @@
 // is not in the table comes back unchanged.
 std::string tr(std::string_view language, std::string_view key);
 
+// The UI language of a locale, from the first of LC_ALL, LC_MESSAGES and LANG
+// that is set and not empty: "ko" for Korean, "en" for any other or none.
+std::string locale_language(const char* lc_all, const char* lc_messages, const char* lang);
+
+// locale_language() of this process's environment.
+std::string system_language();
+
 // tr() with "{1}", "{2}", … replaced by `values` in order.
 std::string tr(std::string_view language, std::string_view key,
                std::initializer_list<std::string_view> values);

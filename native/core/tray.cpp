@@ -137,7 +137,10 @@ std::string status_text(const std::string& language, const scheduler::Status& st
         return tr(language, "nothingNext");
     }
     const std::int64_t minutes = (status.next->at - status.now + 59) / 60;
-    const std::string& name = status.next->name;
+    std::string name;
+    for (const std::string& each : status.next->names) {
+        name += (name.empty() ? "" : ", ") + each;
+    }
     if (minutes <= 0) {
         return tr(language, "dueNow", {name});
     }
@@ -148,6 +151,8 @@ std::string status_text(const std::string& language, const scheduler::Status& st
               {name, std::to_string(minutes / 60), std::to_string(minutes % 60)});
 }
 
+namespace {
+
 void show_status(AppHandle& app, const scheduler::Status& status) {
     if (app.tray == nullptr) {
         return;
@@ -157,6 +162,23 @@ void show_status(AppHandle& app, const scheduler::Status& status) {
     app.tray->set_paused(paused);
     app.tray->set_visible("pause", !paused);
     app.tray->set_visible("resume", paused);
+}
+
+}  // namespace
+
+void show_check(AppHandle& app, const scheduler::Status& status) {
+    app.last_check_kind = status.kind;
+    show_status(app, status);
+}
+
+void show_now(AppHandle& app) {
+    scheduler::Status status = scheduler::status_at(app.state, scheduler::local_now());
+    using Kind = scheduler::Status::Kind;
+    if (status.kind == Kind::running &&
+        (app.last_check_kind == Kind::away || app.last_check_kind == Kind::busy)) {
+        status.kind = app.last_check_kind;
+    }
+    show_status(app, status);
 }
 
 void refresh(AppHandle& app) {
@@ -174,17 +196,17 @@ void refresh(AppHandle& app) {
         }
     }
     list_reminders(app, tray);
-    show_status(app, scheduler::status_at(app.state, scheduler::local_now()));
+    show_now(app);
 }
 
 void pause(AppHandle& app, std::int64_t until) {
     scheduler::pause(app.state, until);
-    show_status(app, scheduler::status_at(app.state, scheduler::local_now()));
+    show_now(app);
 }
 
 void resume(AppHandle& app) {
     scheduler::resume(app.state);
-    show_status(app, scheduler::status_at(app.state, scheduler::local_now()));
+    show_now(app);
 }
 
 void on_menu(AppHandle& app, const std::string& id) {

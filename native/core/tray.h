@@ -23,9 +23,15 @@ std::unique_ptr<platform::Tray> build(AppHandle& app);
 // that reminders are paused (until when), held or waiting for the return.
 std::string status_text(const std::string& language, const scheduler::Status& status);
 
-// Shows `status` in the tooltip, the icon and the Pause/Resume items. Main
+// Shows the status a check found in the tooltip, the icon and the
+// Pause/Resume items, and keeps whether it found the user away or busy. Main
 // thread only; nothing without a tray.
-void show_status(AppHandle& app, const scheduler::Status& status);
+void show_check(AppHandle& app, const scheduler::Status& status);
+
+// Shows the status as of now after a change between checks (a snooze, a
+// save, a pause): the schedule afresh, the user's presence as the last check
+// found it. Main thread only.
+void show_now(AppHandle& app);
 
 // Relabels the menu in the current language, lists the current reminders
 // under Test and shows the status as of now. Main thread only.

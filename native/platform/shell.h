@@ -66,8 +66,11 @@ struct Presence {
     bool do_not_disturb = false;  // the desktop's do-not-disturb is on
 };
 
-// A window hosting one web view. Owned by the shell; valid until closed.
-// Main thread only. Every operation is fire-and-forget.
+// A window hosting one web view. Owned by the shell, which may end it between
+// main-thread tasks: its page closed it, or the process showing it was
+// released or died. A pointer is valid until the task that got it returns;
+// a later task looks the window up again by its label. Main thread only.
+// Every operation is fire-and-forget.
 class Window {
   public:
     virtual ~Window() = default;
@@ -153,6 +156,9 @@ class Shell {
     // Queues `task` to run on the main thread after the tasks queued before
     // it. Returns false when the event loop has ended. Thread-safe.
     virtual bool post(std::function<void()> task) = 0;
+    // Runs `task` on the main thread once `delay` has passed, unless the
+    // event loop has ended by then. Main thread only.
+    virtual void post_after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
 
     // Delivers a named event to every page; `json_payload` is JSON text.
     // Main thread only.

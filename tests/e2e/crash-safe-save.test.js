@@ -88,9 +88,11 @@ function tally(counts, outcome) {
   counts[outcome] = (counts[outcome] ?? 0) + 1;
 }
 
-/** Names in `folder` that are neither settings.json nor its backup. */
+/** Names in `folder` that are neither settings.json nor a damaged one kept aside. */
 function strays(folder) {
-  return readdirSync(folder).filter((n) => n !== "settings.json" && n !== "settings.json.bak");
+  return readdirSync(folder).filter(
+    (n) => n !== "settings.json" && !n.startsWith("settings.json.damaged-"),
+  );
 }
 
 /** Whether `folder` holds a stray that was not among `before`: a write the kill cut. */

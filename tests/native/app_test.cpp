@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/command_line.h"
 #include "core/store.h"
 #include "fake_shell.h"
@@ -37,12 +39,40 @@ TEST_F(AppTest, FirstStartWritesTheSettingsBuildsTheTrayAndOpensNoWindow) {
     ASSERT_TRUE(setup());
     const auto file = dir.path() / "config" / "VELNO-Blinker" / "settings.json";
     EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(running.state->settings(), store::load(shell.config));
+    EXPECT_EQ(running.state->settings(), store::load(shell.config, "ko").settings);
     ASSERT_NE(shell.tray, nullptr);
     EXPECT_EQ(shell.tray->options.tooltip, "BLINKER 건강 알림");
     EXPECT_EQ(scheduler_starts, 1);
     EXPECT_TRUE(shell.windows.empty());
     EXPECT_EQ(shell.posted_count(), 0u);
+}
+
+TEST_F(AppTest, ADamagedSettingsFileIsKeptAndThePersonToldWhereOnce) {
+    const auto folder = dir.path() / "config" / "VELNO-Blinker";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "settings.json") << R"({"language":"en","reminders":[{"name":)";
+    ASSERT_TRUE(setup());
+    ASSERT_EQ(shell.messages.size(), 1u);
+    const std::string& told = shell.messages[0];
+    EXPECT_TRUE(told.starts_with("The settings file was damaged")) << told;
+    std::filesystem::path kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with("settings.json.damaged-")) {
+            kept = entry.path();
+        }
+    }
+    ASSERT_FALSE(kept.empty());
+    EXPECT_NE(told.find(kept.string()), std::string::npos) << told;
+    EXPECT_EQ(running.state->settings().language, "en");
+    EXPECT_EQ(shell.tray->options.tooltip, "BLINKER health reminder");
+
+    // The defaults took the damaged file's place, in its language.
+    app::Running again;
+    shell.messages.clear();
+    ASSERT_TRUE(app::setup(
+        shell, again, [](AppHandle&) { return nullptr; }, Starter::user));
+    EXPECT_TRUE(shell.messages.empty());
+    EXPECT_EQ(again.state->settings().language, "en");
 }
 
 TEST_F(AppTest, EveryStartMakesTheLoginItemFollowTheStoredFlag) {
@@ -177,25 +207,25 @@ TEST_F(AppTest, TeardownWritesTheSettingsStillQueued) {
     changed.theme = "melon";
     running.settings_writer->save(shell.config, changed, [](std::error_code) {});
     app::teardown(running);
-    EXPECT_EQ(store::load(shell.config).theme, "melon");
+    EXPECT_EQ(store::load(shell.config, "ko").settings.theme, "melon");
 }
 
 TEST_F(AppTest, LaterLaunchesActOnTheRunningInstance) {
     ASSERT_TRUE(setup());
     app::act(running, "pause 30");
-    EXPECT_TRUE(running.state->paused.load());
-    const std::int64_t until = running.state->paused_until.load();
+    EXPECT_TRUE(running.state->pause.paused());
+    const std::int64_t until = running.state->pause.load().until;
     const std::int64_t now = scheduler::local_now().unix_seconds;
     EXPECT_GE(until, now + 29 * 60);
     EXPECT_LE(until, now + 30 * 60);
     EXPECT_TRUE(shell.tray->visible("resume"));
     app::act(running, "resume");
-    EXPECT_FALSE(running.state->paused.load());
+    EXPECT_FALSE(running.state->pause.paused());
     app::act(running, "pause");
-    EXPECT_EQ(running.state->paused_until.load(), 0);
+    EXPECT_EQ(running.state->pause.load().until, 0);
     app::act(running, "pause -5");  // not a message a launch sends: ignored
     app::act(running, "reboot");
-    EXPECT_TRUE(running.state->paused.load());
+    EXPECT_TRUE(running.state->pause.paused());
 
     app::act(running, "test");
     app::act(running, "activate");

@@ -65,7 +65,7 @@ TEST_F(CommandsTest, SaveSettingsReplacesStoresAppliesLoginItemAndRestartsInterv
     EXPECT_EQ(reply.result, "null");
 
     EXPECT_EQ(f.state.settings().theme, "black");
-    EXPECT_EQ(store::load(f.app.config_home), f.state.settings());
+    EXPECT_EQ(store::load(f.app.config_home, "ko").settings, f.state.settings());
     EXPECT_EQ(f.shell.login_item_calls, std::vector<bool>{true});
     EXPECT_TRUE(f.state.with_sched([](SchedState& s) { return s.next_due.empty(); }));
     EXPECT_NE(call("get_settings").result.find(R"("dim":false,"alpha":2,"zeta":1})"),
@@ -170,7 +170,7 @@ TEST_F(CommandsTest, SavesOntoAFullDiskOrIntoAReadOnlyFolderAreRefusedAndKeepThe
             // Once there is room again, the next save goes through.
             std::filesystem::remove(mount->path() / "filler");
             EXPECT_TRUE(call("save_settings", settings_arg(changed)).resolved());
-            EXPECT_EQ(store::load(f.app.config_home), changed);
+            EXPECT_EQ(store::load(f.app.config_home, "ko").settings, changed);
         }
         f.state.replace_settings(old);
     }
@@ -205,8 +205,8 @@ TEST_F(CommandsTest, BadArgumentsRejectNamingCommandAndArgumentAndChangeNothing)
         EXPECT_NE(reply.error.find(c.error_mentions), std::string::npos) << reply.error;
     }
     EXPECT_EQ(f.state.settings(), before);
-    EXPECT_EQ(store::load(f.app.config_home), before);
-    EXPECT_FALSE(f.state.paused.load());
+    EXPECT_EQ(store::load(f.app.config_home, "ko").settings, before);
+    EXPECT_FALSE(f.state.pause.paused());
     EXPECT_TRUE(f.shell.login_item_calls.empty());
     EXPECT_EQ(f.shell.posted_count(), 0u);
     EXPECT_EQ(f.state.with_sched([](SchedState& s) { return s.next_due.size(); }), 1u);
@@ -223,7 +223,7 @@ TEST_F(CommandsTest, UnknownCommandsAreRejectedAndRunNothing) {
 TEST_F(CommandsTest, PauseFlagIsSetAndRead) {
     EXPECT_EQ(call("get_paused").result, "false");
     EXPECT_EQ(call("set_paused", R"({"paused":true})").result, "null");
-    EXPECT_TRUE(f.state.paused.load());
+    EXPECT_TRUE(f.state.pause.paused());
     EXPECT_EQ(call("get_paused").result, "true");
 }
 
@@ -255,4 +255,41 @@ TEST_F(CommandsTest, ALanguageChangeRelabelsTheTrayAndTheSettingsWindowAtOnce) {
     EXPECT_EQ(f.shell.tray->label("pause-60"), "For 1 hour");
     EXPECT_EQ(f.shell.tray->label("test-0"), changed.reminders[0].emoji + " Water");
     EXPECT_EQ(f.shell.log.back(), "settings: title BLINKER — Health Reminder");
+}
+
+// Between checks the tooltip is computed afresh after every change; it names
+// every reminder due at the soonest time and keeps a hold the last check found.
+TEST_F(CommandsTest, TheTooltipIsRightAtOnceAfterASnoozeASaveOrAPause) {
+    models::Settings s;
+    s.language = "ko";
+    for (const auto& [id, name] : {std::pair{"water", "물 마시기"}, {"stretch", "스트레칭"}}) {
+        models::Reminder r = models::Reminder::make_new();
+        r.id = id;
+        r.name = name;
+        r.kind = "interval";
+        r.interval_minutes = 12;
+        r.start_time.clear();  // no window: always active
+        r.end_time.clear();
+        s.reminders.push_back(r);
+    }
+    f.state.replace_settings(s);
+    const std::unique_ptr<platform::Tray> tray = tray::build(f.app);
+    ASSERT_NE(tray, nullptr);
+    const std::string& tooltip = f.shell.tray->tooltip;
+    EXPECT_EQ(tooltip, "물 마시기, 스트레칭 · 12분 후");
+
+    call("snooze_reminder", R"({"id":"stretch"})");
+    EXPECT_EQ(tooltip, "스트레칭 · 10분 후");
+
+    call("set_paused", R"({"paused":true})");
+    EXPECT_EQ(tooltip, "일시 정지됨");
+    call("set_paused", R"({"paused":false})");
+    EXPECT_EQ(tooltip, "스트레칭 · 10분 후");
+
+    scheduler::Status busy;
+    busy.kind = scheduler::Status::Kind::busy;
+    tray::show_check(f.app, busy);
+    s.reminders[0].name = "물";
+    call("save_settings", settings_arg(s));
+    EXPECT_EQ(tooltip, tray::status_text("ko", busy));
 }

@@ -211,6 +211,21 @@ class FakeShell : public platform::Shell {
         }
     }
 
+    // Tasks posted with a delay wait until the test lets their time pass.
+    void post_after(std::chrono::milliseconds delay, std::function<void()> task) override {
+        delayed_.emplace(delay, std::move(task));
+    }
+    // Runs the delayed tasks queued so far, in the order they fall due; those
+    // they queue wait for the next call.
+    int run_delayed() {
+        auto due = std::move(delayed_);
+        delayed_.clear();
+        for (auto& [delay, task] : due) {
+            task();
+        }
+        return static_cast<int>(due.size());
+    }
+
     std::size_t posted_count() {
         std::lock_guard lock(mutex_);
         return posted_.size();
@@ -320,6 +335,7 @@ class FakeShell : public platform::Shell {
 
     std::mutex mutex_;
     std::deque<std::function<void()>> posted_;
+    std::multimap<std::chrono::milliseconds, std::function<void()>> delayed_;
 };
 
 inline void FakeWindow::record(const std::string& op) {

@@ -163,7 +163,7 @@ struct HostileInput : ::testing::Test {
         EXPECT_EQ(read_text(settings_file), file_before);
         EXPECT_EQ(f.state.with_sched([](SchedState& s) { return s.next_due; }),
                   (std::unordered_map<std::string, std::int64_t>{{"r1", 123}}));
-        EXPECT_FALSE(f.state.paused.load());
+        EXPECT_FALSE(f.state.pause.paused());
         EXPECT_EQ(f.shell.posted_count(), 0u);
         EXPECT_TRUE(f.shell.log.empty());
         EXPECT_TRUE(f.shell.dialogs.empty());
@@ -267,9 +267,9 @@ TEST_F(HostileInput, TheDispatcherStillWorksAfterwards) {
     EXPECT_TRUE(
         call("save_settings", R"({"settings":)" + models::settings_to_compact(changed) + "}")
             .resolved());
-    EXPECT_EQ(store::load(f.app.config_home).theme, "black");
+    EXPECT_EQ(store::load(f.app.config_home, "ko").settings.theme, "black");
     EXPECT_TRUE(call("set_paused", R"({"paused":true})").resolved());
-    EXPECT_TRUE(f.state.paused.load());
+    EXPECT_TRUE(f.state.pause.paused());
 }
 
 }  // namespace

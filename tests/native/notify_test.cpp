@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app_fixture.h"
 
 namespace {
@@ -157,6 +159,46 @@ TEST_F(NotifyTest, AToastAskedForReplacesTheOneOnShowWhichComesBackAfterIt) {
               (std::vector<std::string>{"water", "preview", "water", "stretch"}));
 }
 
+// A page that died without saying its toast left must not hold the queue:
+// the toast ends by its own time plus the overrun, unless the pointer rests
+// on it or it stays until clicked; a watch over a toast that has left ends
+// nothing else.
+TEST_F(NotifyTest, AToastWhosePageNeverSaysItLeftEndsAfterItsTimeAndTheOverrun) {
+    struct Case {
+        const char* what;
+        std::int64_t duration;
+        std::function<void(AppHandle&)> meanwhile;
+        const char* on_show;  // once the time has passed
+    };
+    const Case cases[] = {
+        {"the page is silent", 10, [](AppHandle&) {}, "stretch"},
+        {"the page said it left", 10, [](AppHandle& a) { notify::toast_left(a); }, "sip"},
+        {"the pointer rests on it", 10, [](AppHandle& a) { notify::toast_hovered(a, true); },
+         "water"},
+        {"the pointer came and went", 10,
+         [](AppHandle& a) {
+             notify::toast_hovered(a, true);
+             notify::toast_hovered(a, false);
+         },
+         "stretch"},
+        {"it stays until clicked", 0, [](AppHandle&) {}, "water"},
+    };
+    for (const Case& c : cases) {
+        AppFixture fixture;
+        models::Reminder water = with_id("water");
+        water.duration_seconds = c.duration;
+        for (const models::Reminder& r : {water, with_id("stretch"), with_id("sip")}) {
+            notify::show_notification_async(fixture.app, r);
+        }
+        fixture.shell.run_posted();
+        c.meanwhile(fixture.app);
+        fixture.shell.run_delayed();
+        const models::Reminder* showing = fixture.app.toasts.showing();
+        ASSERT_NE(showing, nullptr) << c.what;
+        EXPECT_EQ(showing->id, c.on_show) << c.what;
+    }
+}
+
 TEST_F(NotifyTest, HeldToastsWaitAndShowOneAtATimeWhenReleased) {
     notify::hold_toasts(f.app, true);
     notify::show_notification_async(f.app, with_id("water"));
@@ -218,7 +260,7 @@ TEST(NotifyWarmLead, OnlyAToastThatWillShowWithinTheLeadWarmsTheWindow) {
         status.kind = c.kind;
         status.now = 1'000'000;
         if (c.due_in) {
-            status.next = scheduler::Upcoming{"water", "물", status.now + *c.due_in};
+            status.next = scheduler::Upcoming{{"물"}, status.now + *c.due_in};
         }
         EXPECT_EQ(notify::toast_due_soon(status), c.warm)
             << static_cast<int>(c.kind) << " " << c.due_in.value_or(-1);

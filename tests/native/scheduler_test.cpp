@@ -435,16 +435,54 @@ TEST_F(Scheduler, ATimedPauseEndsByItselfAndItsIntervalsStartThen) {
     EXPECT_TRUE(h.fires.empty());
     EXPECT_EQ(h.last.paused_until, t + 1800);
     h.run(t + 1800, t + 1800 + 600);
-    EXPECT_FALSE(h.state.paused.load());
+    EXPECT_FALSE(h.state.pause.paused());
     EXPECT_EQ(h.fire_times(), std::vector<std::string>{"01 12:40:00"});
+}
+
+// The scheduler ends an expired timed pause in two steps: it reads the pause,
+// then ends that pause. Whatever the user does between the two must stand.
+TEST_F(Scheduler, AnExpiringPauseNeverWipesOneTheUserSetMeanwhile) {
+    using Kind = scheduler::Status::Kind;
+    const Int t = utc(2026, 6, 1, 12, 0, 0);
+    struct Case {
+        const char* meanwhile;
+        std::function<void(AppState&)> act;
+        bool ended_by_scheduler;
+        Kind kind;
+        Int until;
+    };
+    const Case cases[] = {
+        {"nothing", [](AppState&) {}, true, Kind::running, 0},
+        {"a new timed pause", [&](AppState& s) { scheduler::pause(s, t + 3600); }, false,
+         Kind::paused, t + 3600},
+        {"a pause until resumed", [](AppState& s) { scheduler::pause(s, 0); }, false, Kind::paused,
+         0},
+        {"a resume", [](AppState& s) { scheduler::resume(s); }, false, Kind::running, 0},
+        {"a resume, then a new pause",
+         [&](AppState& s) {
+             scheduler::resume(s);
+             scheduler::pause(s, t + 600);
+         },
+         false, Kind::paused, t + 600},
+    };
+    for (const Case& c : cases) {
+        Harness h({interval(10, "", "")});
+        scheduler::pause(h.state, t - 60);
+        const PauseState::Value seen = h.state.pause.load();
+        c.act(h.state);
+        EXPECT_EQ(h.state.pause.end(seen), c.ended_by_scheduler) << c.meanwhile;
+        h.tick_at(t);
+        EXPECT_EQ(h.last.kind, c.kind) << c.meanwhile;
+        EXPECT_EQ(h.last.paused_until, c.until) << c.meanwhile;
+    }
 }
 
 TEST_F(Scheduler, FixedTimeMissedDuringPauseStaysMissed) {
     Harness h({daily({"12:05"})});
     h.run(utc(2026, 6, 1, 12, 0, 0), utc(2026, 6, 1, 12, 4, 45));
-    h.state.paused = true;
+    h.state.pause.pause(0);
     h.run(utc(2026, 6, 1, 12, 5, 0), utc(2026, 6, 1, 12, 5, 45));
-    h.state.paused = false;
+    h.state.pause.resume();
     h.run(utc(2026, 6, 1, 12, 6, 0), utc(2026, 6, 1, 12, 10, 0));
     EXPECT_TRUE(h.fires.empty());
 }
@@ -742,7 +780,7 @@ TEST(SchedulerLoop, PresenceIsReadAMinuteApartUnlessItDecidesThisCheck) {
         s.now = t - 15;
         s.paused_until = paused_until;
         if (next_at) {
-            s.next = scheduler::Upcoming{"water", "물", *next_at};
+            s.next = scheduler::Upcoming{{"물"}, *next_at};
         }
         return std::optional(s);
     };
@@ -895,7 +933,7 @@ TEST_F(Scheduler, StatusTellsAwayBusyAndTheNextToast) {
     const Int t = utc(2026, 6, 1, 12, 0, 0);
     h.tick_at(t);
     EXPECT_EQ(h.last.kind, scheduler::Status::Kind::running);
-    EXPECT_EQ(h.last.next, (scheduler::Upcoming{"r1", "물 마시기", t + 600}));
+    EXPECT_EQ(h.last.next, (scheduler::Upcoming{{"물 마시기"}, t + 600}));
     EXPECT_FALSE(h.last.holds_toasts());
 
     for (const auto& [presence, kind] : {std::pair{idle_for(3600), scheduler::Status::Kind::away},

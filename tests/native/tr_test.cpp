@@ -34,3 +34,23 @@ TEST(Tr, OnlyExactlyEnSelectsEnglish) {
         EXPECT_EQ(tr(c.language, c.key), c.text) << c.language << "/" << c.key;
     }
 }
+
+TEST(Tr, TheLocaleLanguageIsKoreanOnlyForAKoreanLocale) {
+    struct Case {
+        const char* lc_all;
+        const char* lc_messages;
+        const char* lang;
+        const char* language;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "ko_KR.UTF-8", "ko"},   {nullptr, nullptr, "en_GB.UTF-8", "en"},
+        {nullptr, nullptr, "de_DE.UTF-8", "en"},   {nullptr, "ko_KR.UTF-8", "en_US.UTF-8", "ko"},
+        {"C", "ko_KR.UTF-8", "ko_KR.UTF-8", "en"}, {"", "", "ko", "ko"},
+        {nullptr, nullptr, nullptr, "en"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(locale_language(c.lc_all, c.lc_messages, c.lang), c.language)
+            << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_messages ? c.lc_messages : "-") << " "
+            << (c.lang ? c.lang : "-");
+    }
+}

@@ -73,15 +73,15 @@ TEST_F(TrayTest, PauseChoicesPauseUntilTheirTimeAndResumeShowsItself) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(t.click(c.id)) << c.id;
-        EXPECT_TRUE(f.state.paused.load());
-        EXPECT_GE(f.state.paused_until.load(), c.from) << c.id;
-        EXPECT_LE(f.state.paused_until.load(), c.to) << c.id;
+        EXPECT_TRUE(f.state.pause.paused());
+        EXPECT_GE(f.state.pause.load().until, c.from) << c.id;
+        EXPECT_LE(f.state.pause.load().until, c.to) << c.id;
         EXPECT_TRUE(t.paused);
         EXPECT_TRUE(t.visible("resume"));
         EXPECT_FALSE(t.visible("pause"));
         EXPECT_NE(t.tooltip.find("일시 정지"), std::string::npos) << t.tooltip;
         ASSERT_TRUE(t.click("resume"));
-        EXPECT_FALSE(f.state.paused.load());
+        EXPECT_FALSE(f.state.pause.paused());
         EXPECT_FALSE(t.paused);
         EXPECT_TRUE(t.visible("pause"));
     }
@@ -97,7 +97,7 @@ TEST_F(TrayTest, TheTooltipSaysWhatComesNextOrWhyNothingDoes) {
         s.now = now;
         s.paused_until = paused_until;
         if (next_in) {
-            s.next = scheduler::Upcoming{"r1", "물 마시기", now + *next_in};
+            s.next = scheduler::Upcoming{{"물 마시기"}, now + *next_in};
         }
         return s;
     };
@@ -136,7 +136,7 @@ TEST_F(TrayTest, TestShowsTheChosenReminderEvenWhenDisabledOrPaused) {
     models::Settings s = f.state.settings();
     s.reminders[1].enabled = false;
     f.state.replace_settings(s);
-    f.state.paused.store(true);
+    f.state.pause.pause(0);
     FakeTray& t = build("ko");
     ASSERT_TRUE(t.click("test-1"));
     EXPECT_TRUE(f.shell.log.empty());  // the toast comes in a later main-thread task

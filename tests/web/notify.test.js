@@ -334,3 +334,37 @@ test("a toast replaced by a new payload is not reported; the new one is when it 
     assert.deepEqual([hides(), dones()], [1, 1], what);
   }
 });
+
+test("the pointer on the toast stops its time; it leaves a moment after the pointer does", async () => {
+  fake.commands.toast_done = () => null;
+  fake.commands.toast_hover = () => null;
+  const hover = (type) => toastRoot().dispatchEvent(new window.Event(type));
+  const cases = [
+    // [what, ms before the pointer comes, ms it rests, ms the toast then has left]
+    ["time left when the pointer goes", 2000, 10_000, 3000],
+    ["time ran out under the pointer", 4900, 20_000, notify.LEAVE_GRACE_MS],
+  ];
+  for (const [what, before, rests, after] of cases) {
+    fake.clear();
+    send(fake, { message: "x", durationSeconds: 5 });
+    await loadPicture(picture(), 400, 300);
+    mock.timers.tick(before);
+    hover("pointerenter");
+    mock.timers.tick(rests);
+    await flush();
+    assert.equal(hides(), 0, what);
+    hover("pointerleave");
+    mock.timers.tick(after - 1);
+    await flush();
+    assert.equal(hides(), 0, what);
+    mock.timers.tick(1);
+    mock.timers.tick(ANIM_OUT_MS);
+    await flush();
+    assert.deepEqual([hides(), dones()], [1, 1], what);
+    assert.deepEqual(
+      fake.calls("toast_hover").map((c) => c.args.hovered),
+      [true, false],
+      what,
+    );
+  }
+});

@@ -21,6 +21,8 @@ const SAFETY_REVEAL_MS = 600;
 /** Late layout run that corrects a pill measured before its font arrived. */
 const LATE_LAYOUT_MS = 300;
 const DEFAULT_DURATION_S = 10;
+/** A toast whose time ran out under the pointer leaves this long after the pointer does. */
+export const LEAVE_GRACE_MS = 1500;
 /** The longest delay setTimeout keeps; a longer one overflows and fires at once. */
 const MAX_TIMER_MS = 2 ** 31 - 1;
 
@@ -28,6 +30,8 @@ let renderSeq = 0;
 let curRoot = null;
 let curFx = "blinker";
 let closeTimer = null;
+let closeAt = 0; // Date.now() at which the close timer fires
+let heldMs = null; // while the pointer rests on the toast: the time it had left
 let dismissing = false;
 let prefersReduced = false;
 
@@ -89,6 +93,7 @@ function renderNotif(r) {
 
   const { root, img, pill } = buildToast(r);
   if (canSnooze(r)) root.appendChild(snoozeControl(() => snooze(r.id)));
+  stopTimeUnderPointer(root);
   curRoot = root;
   curFx = r.toastAnim || "blinker";
   dismissing = false;
@@ -116,8 +121,36 @@ function renderNotif(r) {
 
   clearTimeout(closeTimer);
   closeTimer = null;
+  heldMs = null;
   const duration = durationOf(r);
-  if (duration > 0) closeTimer = setTimeout(dismiss, duration * 1000);
+  if (duration > 0) startCloseTimer(duration * 1000);
+}
+
+function startCloseTimer(ms) {
+  clearTimeout(closeTimer);
+  closeAt = Date.now() + ms;
+  closeTimer = setTimeout(dismiss, ms);
+}
+
+/**
+ * While the pointer rests on the toast (or its snooze control) its time stands still; it leaves
+ * a moment after the pointer does. The native side is told, so it does not take the toast's
+ * page for dead meanwhile.
+ */
+function stopTimeUnderPointer(root) {
+  root.addEventListener("pointerenter", () => {
+    if (root !== curRoot || dismissing || heldMs !== null) return;
+    invoke("toast_hover", { hovered: true }).catch(() => {});
+    heldMs = closeTimer === null ? Infinity : Math.max(0, closeAt - Date.now());
+    clearTimeout(closeTimer);
+    closeTimer = null;
+  });
+  root.addEventListener("pointerleave", () => {
+    if (root !== curRoot || heldMs === null) return;
+    invoke("toast_hover", { hovered: false }).catch(() => {});
+    if (!dismissing && heldMs !== Infinity) startCloseTimer(Math.max(heldMs, LEAVE_GRACE_MS));
+    heldMs = null;
+  });
 }
 
 /**

@@ -58,7 +58,8 @@ int run(const AppHooks& hooks) {
     // loop; it never opens a window, so it never loads the web engine.
     gtk::GtkShell local(
         {assets::embedded(), std::move(*icon), identity::kAppId, identity::kProductName, {}});
-    viewhost::RemoteShell::Config remote{gtk::find_view_host(executable)};
+    viewhost::RemoteShell::Config remote{
+        [program = gtk::find_view_host(executable)] { return viewhost::start_host(program); }};
 #ifdef BLINKER_TEST_HOOKS
     // The end-to-end tests see a release without waiting a minute for it.
     if (const char* seconds = std::getenv("BLINKER_RELEASE_SECONDS")) {

@@ -111,6 +111,18 @@ bool GtkShell::post(std::function<void()> task) {
     return true;
 }
 
+void GtkShell::post_after(std::chrono::milliseconds delay, std::function<void()> task) {
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT,
+        static_cast<guint>(std::max<std::chrono::milliseconds::rep>(delay.count(), 0)),
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(task)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 void GtkShell::emit(const std::string& event, const std::string& json_payload) {
     const auto script = bridge::dispatch_script(event, json_payload);
     if (!script) {

@@ -42,6 +42,7 @@ class GtkShell final : public Shell {
     Window* find_window(std::string_view label) override;
     std::optional<Monitor> primary_monitor() override;
     bool post(std::function<void()> task) override;
+    void post_after(std::chrono::milliseconds delay, std::function<void()> task) override;
     void emit(const std::string& event, const std::string& json_payload) override;
     void set_command_handler(CommandHandler handler) override;
     std::unique_ptr<Tray> create_tray(TrayOptions options) override;

@@ -228,6 +228,21 @@ bool create_new(const fs::path& path, std::string_view bytes) {
     return ok;
 }
 
+bool move_aside(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && !no_hard_links(errno)) {
+        return false;
+    }
+    // No rename that refuses to replace here: link() never replaces either.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return false;
+    }
+    ::unlink(from.c_str());
+    return true;
+}
+
 std::string temporary_prefix(std::string_view name) {
     return "." + std::string(name) + ".tmp-";
 }

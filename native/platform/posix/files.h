@@ -32,6 +32,10 @@ bool replace(const std::filesystem::path& path, std::string_view bytes,
 // links too, and never leaves a partly written file under `path`.
 bool create_new(const std::filesystem::path& path, std::string_view bytes);
 
+// Renames `from` to `to` only when nothing exists at `to`. False when
+// something does, or the move failed; `from` then stays where it was.
+bool move_aside(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // The name replace and create_new give the temporary of `name`, without its
 // six random letters or digits: ".<name>.tmp-".
 std::string temporary_prefix(std::string_view name);

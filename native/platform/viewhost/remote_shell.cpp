@@ -119,15 +119,18 @@ bool RemoteShell::ensure_host() {
         retired_hosts_.push_back(std::move(host_));
         schedule_reap();
     }
-    const auto started = start_host(config_.host_program);
+    const auto started = config_.start_host();
     if (!started) {
         return false;
     }
     host_ = std::make_shared<HostLink>();
     host_->pid = started->pid;
+    // Each callback names its host: a retired one may still be heard from
+    // until it is reaped, and must not be taken for the current one.
+    const HostLink& link = *host_;
     host_->channel = std::make_unique<Channel>(
-        started->socket, [this](const json& message) { on_message(message); },
-        [this](const std::string& reason) { on_host_ended(reason); });
+        started->socket, [this, &link](const json& message) { on_message(link, message); },
+        [this, &link](const std::string& reason) { on_host_ended(link, reason); });
     return true;
 }
 
@@ -211,7 +214,10 @@ void RemoteShell::retire_windows(const std::vector<long long>& ids) {
     }
 }
 
-void RemoteShell::on_message(const json& message) {
+void RemoteShell::on_message(const HostLink& from, const json& message) {
+    if (&from != host_.get()) {
+        return;
+    }
     const std::string type = message.value("type", "");
     if (type == "invoke") {
         const auto call = message.value("call", json());
@@ -257,12 +263,14 @@ void RemoteShell::on_message(const json& message) {
     }
 }
 
-void RemoteShell::on_host_ended(const std::string& reason) {
+void RemoteShell::on_host_ended(const HostLink& from, const std::string& reason) {
     if (!reason.empty()) {
         std::fprintf(stderr, "view host refused: %s\n", reason.c_str());
-        kill(host_->pid, SIGKILL);
+        kill(from.pid, SIGKILL);
     }
-    drop_host();
+    if (&from == host_.get()) {
+        drop_host();
+    }
 }
 
 void RemoteShell::drop_host() {

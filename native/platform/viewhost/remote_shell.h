@@ -8,13 +8,15 @@
 #include <glib.h>
 
 #include <chrono>
-#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "platform/shell.h"
+#include "platform/viewhost/host_process.h"
 #include "platform/viewhost/view_probe.h"
 
 namespace platform::viewhost {
@@ -25,7 +27,8 @@ struct HostLink;
 class RemoteShell final : public Shell, public ViewProbe {
   public:
     struct Config {
-        std::filesystem::path host_program;
+        // Starts a host; nullopt when it cannot.
+        std::function<std::optional<StartedHost>()> start_host;
         // Once no window has been in use this long, the host goes.
         std::chrono::seconds release_after{60};
     };
@@ -39,6 +42,9 @@ class RemoteShell final : public Shell, public ViewProbe {
     Window* find_window(std::string_view label) override;
     std::optional<Monitor> primary_monitor() override { return local_.primary_monitor(); }
     bool post(std::function<void()> task) override { return local_.post(std::move(task)); }
+    void post_after(std::chrono::milliseconds delay, std::function<void()> task) override {
+        local_.post_after(delay, std::move(task));
+    }
     void emit(const std::string& event, const std::string& json_payload) override;
     void set_command_handler(CommandHandler handler) override;
     std::unique_ptr<Tray> create_tray(TrayOptions options) override {
@@ -83,8 +89,8 @@ class RemoteShell final : public Shell, public ViewProbe {
 
   private:
     bool ensure_host();
-    void on_message(const nlohmann::json& message);
-    void on_host_ended(const std::string& reason);
+    void on_message(const HostLink& from, const nlohmann::json& message);
+    void on_host_ended(const HostLink& from, const std::string& reason);
     void drop_host();
     void retire_windows(const std::vector<long long>& ids);
     void probe(const std::string& what, const std::string& label, const std::string& text,

@@ -27,7 +27,7 @@ export async function startNotifyPage({ payload, reducedMotion = false, getSetti
     matches: reducedMotion && query === "(prefers-reduced-motion: reduce)",
   });
   if (payload) window.__PAYLOAD__ = payload;
-  mock.timers.enable({ apis: ["setTimeout"] });
+  mock.timers.enable({ apis: ["setTimeout", "Date"] });
   const notify = await import("../../../web/views/notify.js");
   return { fake, notify };
 }
