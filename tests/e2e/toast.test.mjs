@@ -235,6 +235,31 @@ describe("the toast window", () => {
     await settledScreenshot(session, screenshotPath("toast-en.png"), around(win), "notify");
     await dismissToast(session, win.x + win.width / 2, win.y + win.height * 0.8);
   });
+
+  test("a toast stays while the pointer rests on it and leaves a moment after the pointer goes", async () => {
+    const seconds = 2;
+    await evalPage(
+      session,
+      "notify",
+      `const shell = window.__BLINKER__;
+       const s = await shell.invoke("get_settings");
+       s.reminders[0].durationSeconds = ${seconds};
+       await shell.invoke("save_settings", { settings: s });
+       return true;`,
+    );
+    await forgetToast(session);
+    await session.clickTrayMenu(TRAY_TEST);
+    await waitFor(() => shownText(session), "the test toast");
+    const win = await session.xWindow("BLINKER");
+    const [x, y] = [Math.round(win.x + win.width / 2), Math.round(win.y + win.height * 0.8)];
+    await xdotool(session, "mousemove", "--sync", String(x + 4), String(y + 4));
+    await xdotool(session, "mousemove", "--sync", String(x), String(y));
+    // Well past its own time, the toast is still there under the pointer.
+    await new Promise((done) => setTimeout(done, 3 * seconds * 1000));
+    assert.equal((await xWindowIds(session, TOAST_TITLE)).length, 1, "the toast left under the pointer");
+    await xdotool(session, "mousemove", "--sync", "5", "5");
+    await waitFor(async () => (await xWindowIds(session, TOAST_TITLE)).length === 0, "the toast to go");
+  });
 });
 
 describe("the toast after the web processes were released", () => {
