@@ -37,6 +37,7 @@ async function until(cond) {
   for (let i = 0; i < 1000 && !cond(); i++) await flush();
 }
 const saved = () => fake.calls("save_settings").at(-1)?.args.settings;
+const pick = (r, keys) => Object.fromEntries(keys.map((k) => [k, r[k]]));
 const alerts = [];
 window.alert = (text) => alerts.push(text);
 
@@ -200,6 +201,41 @@ test("the dialog shows the stored values, with fallbacks for empty ones", () => 
     ],
   );
   assert.equal($(".hint").textContent, "Rec. 768×946 · above list ~264");
+});
+
+// A stored value that is none of a control's choices shows as a choice of its own, and a
+// rebuild of the dialog followed by a save of another control keeps it.
+test("a stored value outside the choices is shown as a choice of its own and kept", () => {
+  const shown = (sel) => {
+    const el = $(sel);
+    if (el.tagName === "SELECT") return el.selectedOptions[0].textContent;
+    return el.querySelector(".on").title || el.querySelector(".on").textContent;
+  };
+  const cases = [
+    // stored fields, control, shown in Korean, in English (null: the case fixes the language)
+    [{ language: "ja" }, "#s-lang", "저장된 값: ja", null],
+    [{ bodyFont: "/gone/Hand.ttf" }, "#s-font", "Hand", "Hand"],
+    [{ bodyFont: "Noto Sans" }, "#s-font", "Noto Sans", "Noto Sans"],
+    [{ uiSize: "xl" }, "#s-uisize", "저장된 값: xl", "Saved value: xl"],
+    [{ theme: "mint" }, "#s-theme", "저장된 값: mint", "Saved value: mint"],
+  ];
+  for (const [fields, control, ko, en] of cases) {
+    const runs =
+      en === null
+        ? [[fields.language, ko]]
+        : [
+            ["ko", ko],
+            ["en", en],
+          ];
+    for (const [language, label] of runs) {
+      const what = `${JSON.stringify(fields)} ${language}`;
+      open({ language, ...fields });
+      assert.equal(shown(control), label, what);
+      $("#s-idle").click();
+      assert.equal(shown(control), label, `${what} after a rebuild`);
+      assert.deepEqual(pick(saved(), Object.keys(fields)), fields, what);
+    }
+  }
 });
 
 test("switching the language saves it and re-renders the home view and the dialog at once", () => {

@@ -36,6 +36,7 @@ export const EN = Object.freeze({
   themeInvalid: "This theme file is tampered or corrupted.",
   saveFailed: "Settings could not be saved: %s. Your change lasts until the app quits.",
   clickOnly: "Not set",
+  storedChoice: "Saved value: %s",
   recSize: "Rec.",
   listTop: "above list",
   fitHint: "Double-click the bottom edge → fit to background",

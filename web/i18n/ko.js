@@ -38,6 +38,7 @@ export const KO = Object.freeze({
   themeInvalid: "위변조되었거나 손상된 테마 파일이에요.",
   saveFailed: "설정을 저장하지 못했습니다: %s. 바꾼 내용은 앱을 끝낼 때까지만 유지됩니다.",
   clickOnly: "설정 안 함",
+  storedChoice: "저장된 값: %s",
   recSize: "권장",
   listTop: "리스트 위",
   fitHint: "하단 테두리 더블클릭 → 배경 크기에 맞춤",

@@ -104,6 +104,15 @@ const samples = {
     dialog: true,
     scrollTo: "#s-hold-busy",
   },
+  // Stored values that are none of the dialog's choices.
+  "ko-white-dialog-unlisted": {
+    settings: settingsFor("ko", "mint", { homeHeight: 780, uiSize: "xl", bodyFont: "/home/me/글꼴/손글씨.ttf" }),
+    dialog: true,
+  },
+  "en-white-dialog-unlisted": {
+    settings: settingsFor("en", "mint", { homeHeight: 780, uiSize: "xl" }),
+    dialog: true,
+  },
   // The keyboard's focus ring: on a reminder row, on a switch, on the add row.
   "ko-white-focus-row": { settings: settingsFor("ko", "white", { homeHeight: 560 }), tabs: 6 },
   "en-black-focus-switch": { settings: settingsFor("en", "black", { homeHeight: 560 }), tabs: 7 },
