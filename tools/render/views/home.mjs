@@ -70,8 +70,8 @@ function upcoming() {
 const paused = () => ({ paused: true, next: {} });
 
 // Each sample: settings, and optionally the schedule, the dialog open, Tab presses, a control
-// focused by key, a control scrolled into view, a control pressed (Enter) with the answers
-// the native side gives.
+// focused by key, a control scrolled into view, a control clicked, a control pressed (Enter)
+// with the answers the native side gives.
 const samples = {
   "ko-white-home": { settings: settingsFor("ko", "white") },
   "ko-white-next": { settings: settingsFor("ko", "white", { homeHeight: 560 }), schedule: upcoming },
@@ -112,6 +112,15 @@ const samples = {
   "en-white-dialog-unlisted": {
     settings: settingsFor("en", "mint", { homeHeight: 780, uiSize: "xl" }),
     dialog: true,
+  },
+  // A long list scrolled to its end, where the last reminder's switch was clicked.
+  "ko-white-long-list-switch": {
+    settings: settingsFor("ko", "white", {
+      homeHeight: 560,
+      reminders: Array.from({ length: 60 }, (_, i) => ({ ...REMINDERS.ko[i % 3], id: `r${i}`, name: `알림 ${i + 1}` })),
+    }),
+    scrollTo: "#switch-59",
+    click: ".toggle:has(#switch-59)",
   },
   // The keyboard's focus ring: on a reminder row, on a switch, on the add row.
   "ko-white-focus-row": { settings: settingsFor("ko", "white", { homeHeight: 560 }), tabs: 6 },
@@ -163,6 +172,7 @@ export default {
     if (sample.scrollTo) {
       await frame.evaluate((sel) => document.querySelector(sel).scrollIntoView({ block: "center" }), sample.scrollTo);
     }
+    if (sample.click) await frame.click(sample.click);
     await frame.evaluate(() => document.fonts.ready);
     // Pressed once the fonts are in, as a person would: the dialog's layout is final.
     if (sample.press) {
