@@ -27,6 +27,7 @@ const { idleMinutesOf } = await import("../../web/views/app-settings.js");
 const S = await import("../../web/state/settings.js");
 const { applyTheme } = await import("../../web/theme/apply.js");
 const { setLang } = await import("../../web/i18n/index.js");
+const { tabbables } = await import("../../web/core/dialog.js");
 
 const $ = (sel) => document.querySelector(sel);
 const $$ = (sel) => [...document.querySelectorAll(sel)];
@@ -769,6 +770,33 @@ test("an import that applied says so; one that did not says nothing", async () =
     $("#s-import").click();
     await flush();
     assert.equal($("#s-status").textContent, said, String(answer));
+  }
+});
+
+// WebKit's colour inputs cannot take the keyboard focus: Tab reaches a named stand-in for
+// each, and Enter or Space on it opens that input's picker.
+test("Tab reaches the four colour inputs through their stand-ins; Enter or Space opens the picker", () => {
+  open({ language: "en" });
+  const order = tabbables($(".dialog")).map((el) => el.id);
+  const cases = [
+    // input, its name
+    ["s-bg-color", "Solid color"],
+    ["s-title-color", "Title color"],
+    ["s-listfont-color", "List text"],
+    ["s-list-color", "List color"],
+  ];
+  for (const [id, name] of cases) {
+    const key = $(`#${id}-key`);
+    assert.ok(order.includes(`${id}-key`), `${id}: Tab reaches its stand-in`);
+    assert.ok(!order.includes(id), `${id}: the input itself is not a second stop`);
+    assert.deepEqual([key.getAttribute("role"), key.getAttribute("aria-label")], ["button", name], id);
+    let opened = 0;
+    $(`#${id}`).addEventListener("click", () => opened++);
+    for (const k of ["Enter", " ", "a"]) {
+      key.focus();
+      key.dispatchEvent(new dom.window.KeyboardEvent("keydown", { key: k, bubbles: true, cancelable: true }));
+    }
+    assert.equal(opened, 2, `${id}: Enter and Space open the picker, other keys do not`);
   }
 });
 

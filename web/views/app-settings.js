@@ -5,7 +5,7 @@
 
 import { invoke } from "../core/ipc.js";
 import { storedLabel, storedText, withStored } from "../core/choices.js";
-import { bindDialogKeys, focusReturner } from "../core/dialog.js";
+import { bindDialogKeys, focusReturner, pressWithKeys } from "../core/dialog.js";
 import { esc, ic } from "../core/dom.js";
 import { syncSwitches, switchMarkup } from "../core/switch.js";
 import { fileName } from "../core/util.js";
@@ -118,6 +118,14 @@ const seg = (id, buttons) =>
     .join("") +
   "</div>";
 
+// WebKit never lets the keyboard focus a colour input: each sits in a label that takes the
+// focus in its place, and Enter or Space on it opens the picker (a label's click reaches its
+// input).
+const colourInput = (id, value, nameAttrs, cls = "") =>
+  `<label class="colourkey" id="${id}-key" role="button" tabindex="0"${nameAttrs}>` +
+  `<input type="color"${cls ? ` class="${cls}"` : ""} id="${id}" tabindex="-1"${nameAttrs} value="${esc(value)}">` +
+  "</label>";
+
 const resetBtn = (id) => `<button class="iconbtn ghost" id="${id}"${named(t("reset"))}>${ic("reset")}</button>`;
 
 const sliderField = (label, id, pct) =>
@@ -202,7 +210,7 @@ function dialogMarkup() {
 
   const colourCell = (label, c) =>
     `<div class="cell"><div class="lbl">${esc(label)}</div><div class="line">` +
-    `<input type="color" class="sm" id="${c.id}" aria-label="${esc(label)}" value="${esc(colourShown(c))}">` +
+    colourInput(c.id, colourShown(c), ` aria-label="${esc(label)}"`, "sm") +
     `${resetBtn(c.reset)}</div></div>`;
 
   const showScrim = Boolean(s.homeBg) || s.homeBgDefault === true;
@@ -244,7 +252,7 @@ function dialogMarkup() {
         '<div class="line">' +
         `<button class="btn soft sm" id="s-bg-pick">${esc(t("changeImg"))}</button>` +
         `<button class="btn toggle sm${s.homeBgRepeat === true ? " on" : ""}" id="s-bg-repeat">${esc(t("bgRepeat"))}</button>` +
-        `<input type="color" id="s-bg-color"${named(t("solidColor"))} value="${esc(s.homeBgColor || "#fdf6ec")}">` +
+        colourInput("s-bg-color", s.homeBgColor || "#fdf6ec", named(t("solidColor"))) +
         resetBtn("s-bg-reset") +
         "</div>",
     ) +
@@ -285,6 +293,7 @@ function bind() {
   on("s-x", "click", close);
   bindDialogKeys(modal().querySelector(".backdrop"), close);
   syncSwitches(modal().querySelector(".backdrop"));
+  for (const key of modal().querySelectorAll(".colourkey")) pressWithKeys(key);
   modal()
     .querySelector(".backdrop")
     .addEventListener("click", (e) => {

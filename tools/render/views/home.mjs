@@ -126,6 +126,17 @@ const samples = {
   "ko-white-focus-row": { settings: settingsFor("ko", "white", { homeHeight: 560 }), tabs: 6 },
   "en-black-focus-switch": { settings: settingsFor("en", "black", { homeHeight: 560 }), tabs: 7 },
   "en-lemon-focus-add": { settings: settingsFor("en", "lemon", { homeHeight: 560 }), focus: "#add" },
+  // A colour input's stand-in reached from the keyboard.
+  "ko-white-dialog-focus-colour": {
+    settings: settingsFor("ko", "white", { homeHeight: 780 }),
+    dialog: true,
+    focus: "#s-title-color-key",
+  },
+  "en-black-dialog-focus-colour": {
+    settings: settingsFor("en", "black", { homeHeight: 780 }),
+    dialog: true,
+    focus: "#s-bg-color-key",
+  },
   // The dialog after a theme export: the native side named the file, or answered true.
   "ko-white-exported": {
     settings: settingsFor("ko", "white", { homeHeight: 780 }),
