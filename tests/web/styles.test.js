@@ -194,3 +194,13 @@ test("the toast picture's shadow follows its outline, not its box", () => {
   }
   assert.equal(prop(".toast-img", "filter"), "drop-shadow(0 6px 14px rgba(60, 40, 20, 0.28))");
 });
+
+test("a reminder row's focus ring, drawn inside it, leaves its text clear and in place", () => {
+  const px = (v) => Number.parseFloat(v);
+  const inset = -px(prop(".rmain:focus-visible", "outline-offset"));
+  for (const side of ["top", "right", "bottom", "left"]) {
+    const padding = px(prop(".rmain", `padding-${side}`));
+    assert.ok(padding - inset >= 2, `${side}: ${padding}px of padding against a ring ${inset}px inside`);
+    assert.equal(px(prop(".rmain", `margin-${side}`)), -padding, `${side}: the text stays in place`);
+  }
+});

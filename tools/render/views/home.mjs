@@ -124,6 +124,7 @@ const samples = {
   },
   // The keyboard's focus ring: on a reminder row, on a switch, on the add row.
   "ko-white-focus-row": { settings: settingsFor("ko", "white", { homeHeight: 560 }), tabs: 6 },
+  "en-black-focus-row": { settings: settingsFor("en", "black", { homeHeight: 560 }), tabs: 6 },
   "en-black-focus-switch": { settings: settingsFor("en", "black", { homeHeight: 560 }), tabs: 7 },
   "en-lemon-focus-add": { settings: settingsFor("en", "lemon", { homeHeight: 560 }), focus: "#add" },
   // A colour input's stand-in reached from the keyboard.
