@@ -130,7 +130,7 @@ test("the dialog shows the stored values, with fallbacks for empty ones", () => 
     lang: "ko",
     font: "Gamja Flower",
     size: "s",
-    title: "유",
+    title: "헤더",
     theme: "white",
     bgColor: "#fdf6ec",
     scrim: undefined,
@@ -160,7 +160,7 @@ test("the dialog shows the stored values, with fallbacks for empty ones", () => 
     lang: "en",
     font: "/f/Hand.ttf",
     size: "l",
-    title: "In bar",
+    title: "Title bar",
     theme: "soda",
     bgColor: "#102030",
     scrim: "50%",
@@ -175,11 +175,11 @@ test("the dialog shows the stored values, with fallbacks for empty ones", () => 
   assert.deepEqual(
     $$("#s-font option").map((o) => [o.value, o.textContent]),
     [
-      ["Gaegu", "Gaegu 개구"],
-      ["Nanum Pen Script", "나눔손글씨 펜"],
-      ["Gamja Flower", "감자꽃"],
-      ["Dongle", "Dongle 동글"],
-      ["Jua", "주아"],
+      ["Gaegu", "Gaegu"],
+      ["Nanum Pen Script", "Nanum Pen Script"],
+      ["Gamja Flower", "Gamja Flower"],
+      ["Dongle", "Dongle"],
+      ["Jua", "Jua"],
       ["/f/Hand.ttf", "Hand"],
       ["__add__", "＋ Add font…"],
     ],
@@ -316,14 +316,14 @@ test("size and title position save, apply and move the on mark", () => {
   assert.equal($(".titlebar .bar-title").textContent, "BLINKER");
   assert.deepEqual(
     $$("#s-title-bar .on").map((b) => b.textContent),
-    ["무"],
+    ["타이틀바"],
   );
   $$("#s-title-bar button")[0].click();
   assert.equal(saved().titleInBar, false);
   assert.equal($(".bar-title"), null);
   assert.deepEqual(
     $$("#s-title-bar .on").map((b) => b.textContent),
-    ["유"],
+    ["헤더"],
   );
 });
 

@@ -15,7 +15,7 @@ export const EN = Object.freeze({
   size_l: "Large",
   titleField: "Title",
   titleBig: "Header",
-  titleBar: "In bar",
+  titleBar: "Title bar",
   toastAnim: "Toast effect",
   anim_blinker: "Pop-up",
   anim_pop: "Pop",

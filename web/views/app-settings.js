@@ -15,6 +15,7 @@ import {
   DEFAULT_BODY_FONT,
   DEFAULT_TITLE_COLOR,
   FONTS,
+  fontName,
   THEME_DOT,
   THEMES,
   themeName,
@@ -178,7 +179,7 @@ function dialogMarkup() {
   // Built-in fonts, added fonts, and a stored font that is neither (a hand edit, an older
   // theme) under its own name.
   const fontChoices = [
-    ...FONTS.map((f) => ({ value: f.id, label: f.label, family: `"${f.id}"` })),
+    ...FONTS.map((f) => ({ value: f.id, label: fontName(f), family: `"${f.id}"` })),
     ...(s.customFonts || []).map((f, i) => ({ value: f.path, label: f.name, family: `CF_${i}` })),
   ];
   const fontChoice = (value) =>
