@@ -81,7 +81,7 @@ export const EN = Object.freeze({
   at_bl: "Bottom left",
   at_bc: "Bottom center",
   at_br: "Bottom right",
-  peHint: "Drag to move · corners to resize · × to save",
+  peHint: "Drag to move · corners to resize · × to save · Esc to cancel",
   layout: "Layout",
   editLayout: "Edit layout",
   dimBg: "Dim background",

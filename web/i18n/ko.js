@@ -83,7 +83,7 @@ export const KO = Object.freeze({
   at_bl: "왼쪽 아래",
   at_bc: "아래 가운데",
   at_br: "오른쪽 아래",
-  peHint: "토스트·텍스트를 드래그/모서리로 크기조정 · ×로 저장",
+  peHint: "토스트·텍스트를 드래그/모서리로 크기조정 · ×로 저장 · Esc로 취소",
   layout: "위치·크기",
   editLayout: "위치·크기 편집",
   dimBg: "배경 어둡게",

@@ -434,6 +434,7 @@ function openLayoutEditor(work, msgEl) {
   work.message = msgEl.value;
   invoke("open_pos_editor", { reminder: work, area }).catch(() => {});
   listenOnce("posedit-done", (payload) => {
+    // null: the layout editor was left without keeping anything.
     const p = payload ?? {};
     for (const key of LAYOUT_KEYS) {
       if (p[key] !== undefined) work[key] = p[key];
