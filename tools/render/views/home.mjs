@@ -53,6 +53,17 @@ const REMINDERS = {
 
 const settingsFor = makeSettingsFor(REMINDERS);
 
+// The three reminders a first start has, in each language.
+const DEFAULT_REMINDERS = {
+  ko: [
+    reminder({ id: "r1", name: "물 마시기", emoji: "💧" }),
+    reminder({ id: "r2", name: "스트레칭", emoji: "🧘", intervalMinutes: 90 }),
+    reminder({ id: "r3", name: "영양제·약", emoji: "💊", kind: "daily", times: ["09:00", "21:00"] }),
+  ],
+};
+DEFAULT_REMINDERS.en = DEFAULT_REMINDERS.ko;
+const defaultsFor = makeSettingsFor(DEFAULT_REMINDERS);
+
 // Answers of get_schedule, taken when the sample's page loads: r1 soon, r3 tomorrow evening,
 // r4 in three days (r2 is off).
 function upcoming() {
@@ -67,6 +78,12 @@ function upcoming() {
     next: { r1: Math.ceil(Date.now() / 300000) * 300 + 1500, r3: day(1, 21, 0), r4: day(3, 10, 0) },
   };
 }
+// The first start's schedule: each of the three reminders has a next time.
+function upcomingDefaults() {
+  const s = upcoming();
+  s.next.r2 = s.next.r1 + 40 * 60;
+  return s;
+}
 const paused = () => ({ paused: true, next: {} });
 
 // Each sample: settings, and optionally the schedule, the dialog open, Tab presses, a control
@@ -74,6 +91,9 @@ const paused = () => ({ paused: true, next: {} });
 // with the answers the native side gives.
 const samples = {
   "ko-white-home": { settings: settingsFor("ko", "white") },
+  // The window at its default size with the first start's reminders and their next times.
+  "ko-white-defaults": { settings: defaultsFor("ko", "white"), schedule: upcomingDefaults },
+  "en-black-defaults": { settings: defaultsFor("en", "black"), schedule: upcomingDefaults },
   "ko-white-next": { settings: settingsFor("ko", "white", { homeHeight: 560 }), schedule: upcoming },
   "en-black-next": { settings: settingsFor("en", "black", { homeHeight: 560 }), schedule: upcoming },
   "ko-white-paused": { settings: settingsFor("ko", "white", { homeHeight: 560 }), schedule: paused },
