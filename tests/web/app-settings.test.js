@@ -27,6 +27,7 @@ const { idleMinutesOf } = await import("../../web/views/app-settings.js");
 const S = await import("../../web/state/settings.js");
 const { applyTheme } = await import("../../web/theme/apply.js");
 const { setLang } = await import("../../web/i18n/index.js");
+const { tabbables } = await import("../../web/core/dialog.js");
 
 const $ = (sel) => document.querySelector(sel);
 const $$ = (sel) => [...document.querySelectorAll(sel)];
@@ -37,6 +38,7 @@ async function until(cond) {
   for (let i = 0; i < 1000 && !cond(); i++) await flush();
 }
 const saved = () => fake.calls("save_settings").at(-1)?.args.settings;
+const pick = (r, keys) => Object.fromEntries(keys.map((k) => [k, r[k]]));
 const alerts = [];
 window.alert = (text) => alerts.push(text);
 
@@ -128,7 +130,7 @@ test("the dialog shows the stored values, with fallbacks for empty ones", () => 
     lang: "ko",
     font: "Gamja Flower",
     size: "s",
-    title: "유",
+    title: "헤더",
     theme: "white",
     bgColor: "#fdf6ec",
     scrim: undefined,
@@ -158,7 +160,7 @@ test("the dialog shows the stored values, with fallbacks for empty ones", () => 
     lang: "en",
     font: "/f/Hand.ttf",
     size: "l",
-    title: "In bar",
+    title: "Title bar",
     theme: "soda",
     bgColor: "#102030",
     scrim: "50%",
@@ -173,11 +175,11 @@ test("the dialog shows the stored values, with fallbacks for empty ones", () => 
   assert.deepEqual(
     $$("#s-font option").map((o) => [o.value, o.textContent]),
     [
-      ["Gaegu", "Gaegu 개구"],
-      ["Nanum Pen Script", "나눔손글씨 펜"],
-      ["Gamja Flower", "감자꽃"],
-      ["Dongle", "Dongle 동글"],
-      ["Jua", "주아"],
+      ["Gaegu", "Gaegu"],
+      ["Nanum Pen Script", "Nanum Pen Script"],
+      ["Gamja Flower", "Gamja Flower"],
+      ["Dongle", "Dongle"],
+      ["Jua", "Jua"],
       ["/f/Hand.ttf", "Hand"],
       ["__add__", "＋ Add font…"],
     ],
@@ -200,6 +202,41 @@ test("the dialog shows the stored values, with fallbacks for empty ones", () => 
     ],
   );
   assert.equal($(".hint").textContent, "Rec. 768×946 · above list ~264");
+});
+
+// A stored value that is none of a control's choices shows as a choice of its own, and a
+// rebuild of the dialog followed by a save of another control keeps it.
+test("a stored value outside the choices is shown as a choice of its own and kept", () => {
+  const shown = (sel) => {
+    const el = $(sel);
+    if (el.tagName === "SELECT") return el.selectedOptions[0].textContent;
+    return el.querySelector(".on").title || el.querySelector(".on").textContent;
+  };
+  const cases = [
+    // stored fields, control, shown in Korean, in English (null: the case fixes the language)
+    [{ language: "ja" }, "#s-lang", "저장된 값: ja", null],
+    [{ bodyFont: "/gone/Hand.ttf" }, "#s-font", "Hand", "Hand"],
+    [{ bodyFont: "Noto Sans" }, "#s-font", "Noto Sans", "Noto Sans"],
+    [{ uiSize: "xl" }, "#s-uisize", "저장된 값: xl", "Saved value: xl"],
+    [{ theme: "mint" }, "#s-theme", "저장된 값: mint", "Saved value: mint"],
+  ];
+  for (const [fields, control, ko, en] of cases) {
+    const runs =
+      en === null
+        ? [[fields.language, ko]]
+        : [
+            ["ko", ko],
+            ["en", en],
+          ];
+    for (const [language, label] of runs) {
+      const what = `${JSON.stringify(fields)} ${language}`;
+      open({ language, ...fields });
+      assert.equal(shown(control), label, what);
+      $("#s-idle").click();
+      assert.equal(shown(control), label, `${what} after a rebuild`);
+      assert.deepEqual(pick(saved(), Object.keys(fields)), fields, what);
+    }
+  }
 });
 
 test("switching the language saves it and re-renders the home view and the dialog at once", () => {
@@ -279,14 +316,14 @@ test("size and title position save, apply and move the on mark", () => {
   assert.equal($(".titlebar .bar-title").textContent, "BLINKER");
   assert.deepEqual(
     $$("#s-title-bar .on").map((b) => b.textContent),
-    ["무"],
+    ["타이틀바"],
   );
   $$("#s-title-bar button")[0].click();
   assert.equal(saved().titleInBar, false);
   assert.equal($(".bar-title"), null);
   assert.deepEqual(
     $$("#s-title-bar .on").map((b) => b.textContent),
-    ["유"],
+    ["헤더"],
   );
 });
 
@@ -733,6 +770,33 @@ test("an import that applied says so; one that did not says nothing", async () =
     $("#s-import").click();
     await flush();
     assert.equal($("#s-status").textContent, said, String(answer));
+  }
+});
+
+// WebKit's colour inputs cannot take the keyboard focus: Tab reaches a named stand-in for
+// each, and Enter or Space on it opens that input's picker.
+test("Tab reaches the four colour inputs through their stand-ins; Enter or Space opens the picker", () => {
+  open({ language: "en" });
+  const order = tabbables($(".dialog")).map((el) => el.id);
+  const cases = [
+    // input, its name
+    ["s-bg-color", "Solid color"],
+    ["s-title-color", "Title color"],
+    ["s-listfont-color", "List text"],
+    ["s-list-color", "List color"],
+  ];
+  for (const [id, name] of cases) {
+    const key = $(`#${id}-key`);
+    assert.ok(order.includes(`${id}-key`), `${id}: Tab reaches its stand-in`);
+    assert.ok(!order.includes(id), `${id}: the input itself is not a second stop`);
+    assert.deepEqual([key.getAttribute("role"), key.getAttribute("aria-label")], ["button", name], id);
+    let opened = 0;
+    $(`#${id}`).addEventListener("click", () => opened++);
+    for (const k of ["Enter", " ", "a"]) {
+      key.focus();
+      key.dispatchEvent(new dom.window.KeyboardEvent("keydown", { key: k, bubbles: true, cancelable: true }));
+    }
+    assert.equal(opened, 2, `${id}: Enter and Space open the picker, other keys do not`);
   }
 });
 

@@ -28,6 +28,22 @@ test("themeName follows the UI language, Korean for others, the id when unknown"
   }
 });
 
+test("fontName follows the UI language, Korean for others", () => {
+  const cases = [
+    // lang, font, want
+    ["ko", "Nanum Pen Script", "나눔손글씨 펜"],
+    ["ko", "Gaegu", "Gaegu 개구"],
+    ["en", "Nanum Pen Script", "Nanum Pen Script"],
+    ["en", "Gamja Flower", "Gamja Flower"],
+    ["en", "Jua", "Jua"],
+    ["fr", "Jua", "주아"],
+  ];
+  for (const [lang, id, want] of cases) {
+    setLang(lang);
+    assert.equal(C.fontName(C.FONTS.find((f) => f.id === id)), want, `${lang}: ${id}`);
+  }
+});
+
 test("styleLabel reads the language's styles table, else the key", () => {
   const cases = [
     ["ko", "image", "이미지"],
@@ -46,7 +62,6 @@ test("fonts, sizes, geometry and emoji", () => {
     C.FONTS.map((f) => f.id),
     ["Gaegu", "Nanum Pen Script", "Gamja Flower", "Dongle", "Jua"],
   );
-  assert.equal(C.FONTS[1].label, "나눔손글씨 펜");
   assert.equal(C.DEFAULT_BODY_FONT, "Gamja Flower");
   assert.deepEqual(C.UI_SIZES, ["s", "m", "l"]);
   assert.deepEqual({ ...C.UI_SCALE }, { s: 1, m: 1.15, l: 1.3 });

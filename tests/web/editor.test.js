@@ -254,23 +254,65 @@ test("weekdays are read from the boxes, Sunday first; none checked saves an empt
   assert.deepEqual(lastSaved().reminders[0].weekdays, []);
 });
 
-test("a value that is not among the options shows and saves the first option", () => {
-  openEditor(1);
-  assert.equal($("f-interval").value, "5");
-  assert.equal($("f-dur").value, "3");
-  $("f-save").click();
-  const r = lastSaved().reminders[1];
-  assert.equal(r.intervalMinutes, 5);
-  assert.equal(r.durationSeconds, 3);
+// A stored value that is none of a control's choices: the control shows it as a choice of
+// its own, in both languages, and Save without a touch keeps the reminder as it was.
+test("a stored value outside the choices is shown as one more choice and kept by Save", () => {
+  const shown = (id) => {
+    const el = $(id);
+    if (el.tagName === "SELECT") return el.selectedOptions[0].textContent;
+    // A segmented button too narrow for the whole label shows the value and is named by it.
+    const on = el.querySelector(".on");
+    return on.getAttribute("aria-label") ?? on.textContent.trim();
+  };
+  const values = (id) => [...$(id).querySelectorAll("option, button")].map((o) => o.value || o.dataset.v);
+  const cases = [
+    // field, stored, control, shown in Korean, in English, the choices around it
+    ["intervalMinutes", 88, "f-interval", "88분마다", "every 88 min", ["60", "88", "90"]],
+    ["intervalMinutes", 1, "f-interval", "1분마다", "every 1 min", ["1", "5"]],
+    ["durationSeconds", 7, "f-dur", "7초", "7s", ["5", "7", "8"]],
+    ["durationSeconds", 90, "f-dur", "90초", "90s", ["60", "0", "90"]],
+    ["toastAnim", "fade", "f-toastfx", "저장된 값: fade", "Saved value: fade", ["none", "fade"]],
+    ["toastAnim", "", "f-toastfx", "튀어나오기", "Pop-up", ["blinker", "pop", "none"]],
+    ["kind", "weekly", "f-kind", "저장된 값: weekly", "Saved value: weekly", ["daily", "weekly"]],
+  ];
+  for (const [key, value, control, ko, en, around] of cases) {
+    for (const [lang, label] of [
+      ["ko", ko],
+      ["en", en],
+    ]) {
+      setLang(lang);
+      repo.settings.reminders[0] = { ...structuredClone(STORED.reminders[0]), [key]: value };
+      const before = structuredClone(repo.settings.reminders[0]);
+      openEditor(0);
+      assert.equal(shown(control), label, `${key} ${value} ${lang}`);
+      const all = values(control);
+      const at = all.indexOf(around[0]);
+      assert.deepEqual(all.slice(at, at + around.length), around, `${key} ${value}`);
+      $("f-save").click();
+      assert.deepEqual(lastSaved().reminders[0], before, `${key} ${value} ${lang}`);
+    }
+  }
+});
 
+test("an interval-like kind shows the interval panel; a chosen option is what Save stores", () => {
+  repo.settings.reminders[0].kind = "weekly";
   openEditor(0);
-  assert.equal($("f-interval").value, "50");
+  assert.ok(!$("panel-interval").classList.contains("hidden"));
+  assert.ok($("panel-daily").classList.contains("hidden"));
+  $("f-kind").querySelector('[data-v="daily"]').click();
+  assert.ok($("panel-interval").classList.contains("hidden"));
+  $("f-kind").querySelector('[data-v="weekly"]').click();
+  assert.ok(!$("panel-interval").classList.contains("hidden"));
+
+  openEditor(1);
+  assert.equal($("f-interval").value, "25");
+  $("f-interval").value = "90";
   $("f-dur").value = "0";
   $("f-sound").checked = false;
   type("f-msg", "  물! ");
   $("f-save").click();
-  assert.deepEqual(pick(lastSaved().reminders[0], ["intervalMinutes", "durationSeconds", "soundOn", "message"]), {
-    intervalMinutes: 50,
+  assert.deepEqual(pick(lastSaved().reminders[1], ["intervalMinutes", "durationSeconds", "soundOn", "message"]), {
+    intervalMinutes: 90,
     durationSeconds: 0,
     soundOn: false,
     message: "  물! ",
@@ -406,7 +448,7 @@ test("save replaces the edited entry and persists the whole settings record", ()
   $("f-save").click();
   assert.equal(saves().length, 1);
   const expected = structuredClone(STORED);
-  expected.reminders[1] = { ...expected.reminders[1], name: "약 먹기", intervalMinutes: 5, durationSeconds: 3 };
+  expected.reminders[1] = { ...expected.reminders[1], name: "약 먹기" };
   assert.deepEqual(lastSaved(), expected);
   assert.deepEqual(repo.settings, expected);
   assert.match(document.getElementById("app").textContent, /약 먹기/);

@@ -475,6 +475,18 @@ test("Enter and Space on a row or the add row open the editor; other keys do not
   $("#modal").innerHTML = "";
 });
 
+test("a switch, or any other rebuild, keeps the list's scroll position (60 reminders, the last one)", () => {
+  use({ reminders: Array.from({ length: 60 }, (_, i) => reminder({ name: `알림 ${i + 1}` })) });
+  const list = $(".group");
+  list.scrollTop = 2650;
+  $("#switch-59").click();
+  assert.equal(S.settings.reminders[59].enabled, false);
+  assert.notEqual($(".group"), list, "the list was rebuilt");
+  assert.equal($(".group").scrollTop, 2650);
+  H.renderSettings();
+  assert.equal($(".group").scrollTop, 2650);
+});
+
 test("a switch flipped from the keyboard keeps the focus and tells its new state", () => {
   use({});
   $("#switch-1").focus();

@@ -108,7 +108,7 @@ test("moves put the centre on the pointer, clamped to 0..1", () => {
 test("at start the page shows the reminder's toast in the settings' language and theme", async () => {
   assert.ok(document.body.classList.contains("posedit-body"));
   assert.equal(document.documentElement.getAttribute("data-theme"), "choco");
-  assert.equal($(".posedit-hint").textContent, "Drag to move · corners to resize · × to save");
+  assert.equal($(".posedit-hint").textContent, "Drag to move · corners to resize · × to save · Esc to cancel");
   assert.equal($("#pe-x").title, "Save");
   assert.equal($(".posedit-dim"), null);
   assert.equal(pill().querySelector("span").textContent, "물 한 잔 💧");
@@ -333,10 +333,12 @@ test("double-click edits the pill text in place; Enter ends editing", async () =
   assert.equal((await finish()).message, "스트레칭");
 });
 
-test("Escape ends pill editing, then closes an open pop-over, and only then hands the layout back as × does", async () => {
+test("Escape ends pill editing, then closes an open pop-over, and only then leaves without keeping", async () => {
   await open(SAMPLE);
   const escape = (target) =>
     target.dispatchEvent(new window.KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
+  dragFrom(pill(), [512, 384], [560, 400]);
+  dragFrom($(".posedit-grid"), [100, 100], [120, 110]);
   const span = pill().querySelector("span");
   pill().dispatchEvent(new window.MouseEvent("dblclick", { bubbles: true }));
   span.textContent = "쉬기";
@@ -355,8 +357,9 @@ test("Escape ends pill editing, then closes an open pop-over, and only then hand
   escape(document.body);
   await flush();
   assert.deepEqual(
-    fake.emitted.map((e) => [e.event, e.payload.message]),
-    [["posedit-done", "쉬기"]],
+    fake.emitted.map((e) => [e.event, e.payload]),
+    [["posedit-done", null]],
+    "the drags and the text are not handed back",
   );
   assert.equal(fake.ops("close").length, 1);
 });
@@ -424,7 +427,7 @@ test("without settings the editor starts in Korean with built-in defaults", asyn
   setLang("ko");
   initPosEdit();
   await flush();
-  assert.equal($(".posedit-hint").textContent, "토스트·텍스트를 드래그/모서리로 크기조정 · ×로 저장");
+  assert.equal($(".posedit-hint").textContent, "토스트·텍스트를 드래그/모서리로 크기조정 · ×로 저장 · Esc로 취소");
   assert.equal(wrap().style.left, "", "no layout before the picture has loaded");
   await loadPicture($(".toast-img"), 400, 300);
   assert.equal(wrap().style.left, "30%");

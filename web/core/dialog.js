@@ -2,9 +2,11 @@
 // Tab stays inside the dialog, and focus goes back to what opened it. Also the keys of
 // elements that act as buttons without being <button>s.
 
-// What Tab can reach; a control inside a hidden panel is skipped.
-const TABBABLE =
-  'button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
+// What Tab can reach; a control inside a hidden panel, or taken out of the order, is skipped.
+const TABBABLE = ["button", "input", "select", "textarea"]
+  .map((tag) => `${tag}:not([disabled]):not([tabindex="-1"])`)
+  .concat('[tabindex]:not([tabindex="-1"])')
+  .join(", ");
 
 /**
  * The controls Tab reaches inside a container, in document order.

@@ -42,17 +42,29 @@ export const THEME_DOT = Object.freeze({
 /** The settings window's title colour while `titleColor` is empty. */
 export const DEFAULT_TITLE_COLOR = "#614630";
 
-/** Built-in body fonts in menu order; the id is the CSS family and the stored `bodyFont`. */
-export const FONTS = Object.freeze([
-  Object.freeze({ id: "Gaegu", label: "Gaegu 개구" }),
-  Object.freeze({ id: "Nanum Pen Script", label: "나눔손글씨 펜" }),
-  Object.freeze({ id: "Gamja Flower", label: "감자꽃" }),
-  Object.freeze({ id: "Dongle", label: "Dongle 동글" }),
-  Object.freeze({ id: "Jua", label: "주아" }),
-]);
+/**
+ * Built-in body fonts in menu order; the id is the CSS family and the stored `bodyFont`, the
+ * names are per UI language.
+ */
+export const FONTS = Object.freeze(
+  [
+    ["Gaegu", "Gaegu 개구", "Gaegu"],
+    ["Nanum Pen Script", "나눔손글씨 펜", "Nanum Pen Script"],
+    ["Gamja Flower", "감자꽃", "Gamja Flower"],
+    ["Dongle", "Dongle 동글", "Dongle"],
+    ["Jua", "주아", "Jua"],
+  ].map(([id, ko, en]) => Object.freeze({ id, names: Object.freeze({ ko, en }) })),
+);
 
 /** The family used wherever `bodyFont` is empty. */
 export const DEFAULT_BODY_FONT = "Gamja Flower";
+
+/**
+ * Room, in CSS pixels, the window leaves around the toast and its pill for their shadows:
+ * the picture's drop shadow (0 6px 14px, styles/toast.css) reaches 14 px to the sides, 8 px
+ * above and 20 px below.
+ */
+export const SHADOW_ROOM = Object.freeze({ top: 8, right: 14, bottom: 20, left: 14 });
 
 /** UI size ids in order, and their zoom factors (any other size counts as 1). */
 export const UI_SIZES = Object.freeze(["s", "m", "l"]);
@@ -98,6 +110,16 @@ export function themeName(id) {
   const lang = getLang();
   const names = Object.hasOwn(THEME_NAMES, lang) ? THEME_NAMES[lang] : THEME_NAMES.ko;
   return Object.hasOwn(names, id) ? names[id] : id;
+}
+
+/**
+ * A built-in font's name in the current UI language; Korean for a language without names.
+ * @param {{names: object}} font an entry of FONTS
+ * @returns {string}
+ */
+export function fontName(font) {
+  const lang = getLang();
+  return Object.hasOwn(font.names, lang) ? font.names[lang] : font.names.ko;
 }
 
 /**

@@ -4,7 +4,8 @@
 // controls that change the dialog's own content rebuild it.
 
 import { invoke } from "../core/ipc.js";
-import { bindDialogKeys, focusReturner } from "../core/dialog.js";
+import { storedLabel, storedText, withStored } from "../core/choices.js";
+import { bindDialogKeys, focusReturner, pressWithKeys } from "../core/dialog.js";
 import { esc, ic } from "../core/dom.js";
 import { syncSwitches, switchMarkup } from "../core/switch.js";
 import { fileName } from "../core/util.js";
@@ -14,6 +15,7 @@ import {
   DEFAULT_BODY_FONT,
   DEFAULT_TITLE_COLOR,
   FONTS,
+  fontName,
   THEME_DOT,
   THEMES,
   themeName,
@@ -101,18 +103,29 @@ function percentOf(value, fallback) {
 const field = (label, control, extra = "") =>
   `<div class="fld"><div class="lbl"><span>${esc(label)}</span>${extra}</div>${control}</div>`;
 
+// Title and accessible name of a control that shows no text of its own, or a short one.
+const named = (label) => ` title="${esc(label)}" aria-label="${esc(label)}"`;
+
+// Buttons are [value, label, on, name]; the name, when given, is the button's title and
+// accessible name.
 const seg = (id, buttons) =>
   `<div class="seg" id="${id}">` +
   buttons
     .map(
-      ([v, label, on]) =>
-        `<button data-v="${esc(v)}" aria-pressed="${on}"${on ? ' class="on"' : ""}>${esc(label)}</button>`,
+      ([v, label, on, name]) =>
+        `<button data-v="${esc(v)}" aria-pressed="${on}"${on ? ' class="on"' : ""}${name ? named(name) : ""}>` +
+        `${esc(label)}</button>`,
     )
     .join("") +
   "</div>";
 
-// Title and accessible name of a control that shows no text of its own.
-const named = (label) => ` title="${esc(label)}" aria-label="${esc(label)}"`;
+// WebKit never lets the keyboard focus a colour input: each sits in a label that takes the
+// focus in its place, and Enter or Space on it opens the picker (a label's click reaches its
+// input).
+const colourInput = (id, value, nameAttrs, cls = "") =>
+  `<label class="colourkey" id="${id}-key" role="button" tabindex="0"${nameAttrs}>` +
+  `<input type="color"${cls ? ` class="${cls}"` : ""} id="${id}" tabindex="-1"${nameAttrs} value="${esc(value)}">` +
+  "</label>";
 
 const resetBtn = (id) => `<button class="iconbtn ghost" id="${id}"${named(t("reset"))}>${ic("reset")}</button>`;
 
@@ -156,33 +169,49 @@ function dialogMarkup() {
   const theme = s.theme || "white";
   const selected = (on) => (on ? " selected" : "");
 
-  const langOptions = LANGS.map(
-    (l) => `<option value="${esc(l.code)}"${selected(l.code === lang)}>${esc(l.label)}</option>`,
-  ).join("");
+  const langLabel = (code) => LANGS.find((l) => l.code === code)?.label ?? storedLabel(code);
+  const langOptions = withStored(
+    LANGS.map((l) => l.code),
+    lang,
+  )
+    .map((code) => `<option value="${esc(code)}"${selected(code === lang)}>${esc(langLabel(code))}</option>`)
+    .join("");
+  // Built-in fonts, added fonts, and a stored font that is neither (a hand edit, an older
+  // theme) under its own name.
+  const fontChoices = [
+    ...FONTS.map((f) => ({ value: f.id, label: fontName(f), family: `"${f.id}"` })),
+    ...(s.customFonts || []).map((f, i) => ({ value: f.path, label: f.name, family: `CF_${i}` })),
+  ];
+  const fontChoice = (value) =>
+    fontChoices.find((c) => c.value === value) ?? { value, label: fileName(value).replace(FONT_EXT, "") };
   const fontOptions =
-    FONTS.map(
-      (f) =>
-        `<option value="${esc(f.id)}" style="font-family: &quot;${esc(f.id)}&quot;"${selected(f.id === font)}>` +
-        `${esc(f.label)}</option>`,
-    ).join("") +
-    (s.customFonts || [])
+    withStored(
+      fontChoices.map((c) => c.value),
+      font,
+    )
+      .map(fontChoice)
       .map(
-        (f, i) =>
-          `<option value="${esc(f.path)}" style="font-family: CF_${i}"${selected(f.path === font)}>` +
-          `${esc(f.name)}</option>`,
+        (c) =>
+          `<option value="${esc(c.value)}"${c.family ? ` style="font-family: ${esc(c.family)}"` : ""}` +
+          `${selected(c.value === font)}>${esc(c.label)}</option>`,
       )
-      .join("") +
-    `<option value="${ADD_FONT}">${esc(t("addFont"))}</option>`;
+      .join("") + `<option value="${ADD_FONT}">${esc(t("addFont"))}</option>`;
 
-  const swatches = THEMES.map(
-    (id) =>
-      `<button class="swatch${id === theme ? " on" : ""}" id="s-theme-${id}" data-theme="${id}"` +
-      ` style="--dot: ${THEME_DOT[id]}" aria-pressed="${id === theme}"${named(themeName(id))}></button>`,
-  ).join("");
+  // A theme without a palette of its own looks like the default one.
+  const swatches = withStored(THEMES, theme)
+    .map((id) => {
+      const known = THEMES.includes(id);
+      return (
+        `<button class="swatch${id === theme ? " on" : ""}" id="s-theme-${known ? id : "stored"}"` +
+        ` data-theme="${esc(id)}" style="--dot: ${THEME_DOT[known ? id : "white"]}" aria-pressed="${id === theme}"` +
+        `${named(known ? themeName(id) : storedLabel(id))}></button>`
+      );
+    })
+    .join("");
 
   const colourCell = (label, c) =>
     `<div class="cell"><div class="lbl">${esc(label)}</div><div class="line">` +
-    `<input type="color" class="sm" id="${c.id}" aria-label="${esc(label)}" value="${esc(colourShown(c))}">` +
+    colourInput(c.id, colourShown(c), ` aria-label="${esc(label)}"`, "sm") +
     `${resetBtn(c.reset)}</div></div>`;
 
   const showScrim = Boolean(s.homeBg) || s.homeBgDefault === true;
@@ -204,7 +233,9 @@ function dialogMarkup() {
       t("uiSize"),
       seg(
         "s-uisize",
-        UI_SIZES.map((z) => [z, t(`size_${z}`), z === uiSize]),
+        withStored(UI_SIZES, uiSize).map((z) =>
+          UI_SIZES.includes(z) ? [z, t(`size_${z}`), z === uiSize] : [z, storedText(z), true, storedLabel(z)],
+        ),
       ),
     ) +
     field(
@@ -222,7 +253,7 @@ function dialogMarkup() {
         '<div class="line">' +
         `<button class="btn soft sm" id="s-bg-pick">${esc(t("changeImg"))}</button>` +
         `<button class="btn toggle sm${s.homeBgRepeat === true ? " on" : ""}" id="s-bg-repeat">${esc(t("bgRepeat"))}</button>` +
-        `<input type="color" id="s-bg-color"${named(t("solidColor"))} value="${esc(s.homeBgColor || "#fdf6ec")}">` +
+        colourInput("s-bg-color", s.homeBgColor || "#fdf6ec", named(t("solidColor"))) +
         resetBtn("s-bg-reset") +
         "</div>",
     ) +
@@ -263,6 +294,7 @@ function bind() {
   on("s-x", "click", close);
   bindDialogKeys(modal().querySelector(".backdrop"), close);
   syncSwitches(modal().querySelector(".backdrop"));
+  for (const key of modal().querySelectorAll(".colourkey")) pressWithKeys(key);
   modal()
     .querySelector(".backdrop")
     .addEventListener("click", (e) => {

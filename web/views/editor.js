@@ -2,6 +2,7 @@
 // one reminder. Only save and delete touch `settings`; preview, file choices and the
 // position editor change the working copy alone.
 
+import { storedLabel, storedText, withStored } from "../core/choices.js";
 import { bindDialogKeys, focusReturner } from "../core/dialog.js";
 import { esc, ic } from "../core/dom.js";
 import { invoke, listenOnce } from "../core/ipc.js";
@@ -16,6 +17,7 @@ import { BUILTIN_TOAST_DEFAULTS as LAYOUT } from "../theme/toast.js";
 const INTERVALS = [5, 10, 15, 20, 30, 45, 50, 60, 90, 120, 180];
 const DURATIONS = [3, 5, 8, 10, 15, 20, 30, 60];
 const ANIMS = ["blinker", "pop", "none"];
+const KINDS = ["interval", "daily"];
 const DEFAULT_EMOJI = "🔔";
 const DEFAULT_START = "09:00";
 const DEFAULT_END = "18:00";
@@ -55,7 +57,7 @@ export function openEditor(index) {
     if (!btn) return;
     work.kind = btn.dataset.v;
     markOn($("f-kind"), btn);
-    $("panel-interval").classList.toggle("hidden", work.kind !== "interval");
+    $("panel-interval").classList.toggle("hidden", work.kind === "daily");
     $("panel-daily").classList.toggle("hidden", work.kind !== "daily");
   });
   normaliseOnLeave($("f-start"));
@@ -152,7 +154,8 @@ function randomUuid() {
 }
 
 function dialogMarkup(r, isNew) {
-  const anim = r.toastAnim ?? "blinker";
+  // Empty or absent, the toast plays "blinker".
+  const anim = r.toastAnim || "blinker";
   const days = dict().days;
   const dayBoxes = days
     .map(
@@ -161,13 +164,15 @@ function dialogMarkup(r, isNew) {
         `<span>${esc(d)}</span></label>`,
     )
     .join("");
+  // Items are [value, label markup, name]; the name, when given, is the button's title
+  // and accessible name.
   const seg = (id, items, current) =>
     `<div class="seg" id="${id}">` +
     items
       .map(
-        ([v, label]) =>
-          `<button type="button" data-v="${v}" aria-pressed="${v === current}"${v === current ? ' class="on"' : ""}>` +
-          `${label}</button>`,
+        ([v, label, name]) =>
+          `<button type="button" data-v="${esc(v)}" aria-pressed="${v === current}"${v === current ? ' class="on"' : ""}` +
+          `${name ? ` title="${esc(name)}" aria-label="${esc(name)}"` : ""}>${label}</button>`,
       )
       .join("") +
     "</div>";
@@ -191,18 +196,9 @@ function dialogMarkup(r, isNew) {
     `<input id="f-name" class="name-in" maxlength="20" placeholder="${esc(t("name"))}" aria-label="${esc(t("name"))}"` +
     ` value="${esc(r.name)}">` +
     "</div>" +
-    field(
-      t("kind"),
-      seg(
-        "f-kind",
-        [
-          ["interval", `${ic("repeat")} ${esc(t("kindInterval"))}`],
-          ["daily", `${ic("clock")} ${esc(t("kindDaily"))}`],
-        ],
-        r.kind,
-      ),
-    ) +
-    `<div class="fld-row${r.kind === "interval" ? "" : " hidden"}" id="panel-interval">` +
+    field(t("kind"), seg("f-kind", withStored(KINDS, r.kind).map(kindChoice), r.kind)) +
+    // Every kind but "daily" fires as an interval.
+    `<div class="fld-row${r.kind === "daily" ? " hidden" : ""}" id="panel-interval">` +
     field(
       t("interval"),
       `<select id="f-interval">${options(INTERVALS, (m) => fmt("everyMin", m), r.intervalMinutes)}</select>`,
@@ -249,7 +245,9 @@ function dialogMarkup(r, isNew) {
       t("toastAnim"),
       seg(
         "f-toastfx",
-        ANIMS.map((a) => [a, esc(t(`anim_${a}`))]),
+        withStored(ANIMS, anim).map((a) =>
+          ANIMS.includes(a) ? [a, esc(t(`anim_${a}`))] : [a, esc(storedText(a)), storedLabel(a)],
+        ),
         anim,
       ),
     ) +
@@ -264,12 +262,18 @@ function dialogMarkup(r, isNew) {
   );
 }
 
-// With no option equal to `current` the select shows its first option, and that is the
-// value collect() stores.
+// The choices plus the stored value, so that collect() reads back what was stored.
 function options(values, label, current) {
-  return values
-    .map((v) => `<option value="${v}"${v === current ? " selected" : ""}>${esc(label(v))}</option>`)
+  return withStored(values, current)
+    .map((v) => `<option value="${esc(v)}"${v === current ? " selected" : ""}>${esc(label(v))}</option>`)
     .join("");
+}
+
+// A kind other than the two fires as an interval, and wears its icon.
+function kindChoice(kind) {
+  if (kind === "interval") return [kind, `${ic("repeat")} ${esc(t("kindInterval"))}`];
+  if (kind === "daily") return [kind, `${ic("clock")} ${esc(t("kindDaily"))}`];
+  return [kind, `${ic("repeat")} ${esc(storedText(kind))}`, storedLabel(kind)];
 }
 
 function durationLabel(s) {
@@ -430,6 +434,7 @@ function openLayoutEditor(work, msgEl) {
   work.message = msgEl.value;
   invoke("open_pos_editor", { reminder: work, area }).catch(() => {});
   listenOnce("posedit-done", (payload) => {
+    // null: the layout editor was left without keeping anything.
     const p = payload ?? {};
     for (const key of LAYOUT_KEYS) {
       if (p[key] !== undefined) work[key] = p[key];

@@ -115,8 +115,10 @@ export function renderSettings() {
   const inBar = settings.titleInBar === true;
   const reminders = settings.reminders || [];
   const app = document.getElementById("app");
-  // A switch flipped from the keyboard rebuilds the list: the focus stays on its control.
+  // A switch flipped from the keyboard rebuilds the list: the focus stays on its control,
+  // and the list keeps its scroll position.
   const focusedId = app.contains(document.activeElement) ? document.activeElement.id : "";
+  const listScroll = app.querySelector(".group")?.scrollTop ?? 0;
   const pinned = settings.alwaysOnTop === true;
   app.innerHTML =
     '<div class="titlebar">' +
@@ -156,6 +158,7 @@ export function renderSettings() {
   }
   app.querySelector(".titlebar").addEventListener("mousedown", onTitleBarDown);
   app.querySelector(".resize-grip").addEventListener("mousedown", startGripResize);
+  app.querySelector(".group").scrollTop = listScroll;
   if (focusedId) document.getElementById(focusedId)?.focus();
   refreshSchedule();
   showTrayNote();

@@ -1,7 +1,8 @@
 // The position editor's page. Its window lies exactly over the work area, so the toast is
 // drawn here at its real size and place: the user drags and resizes the toast and its
 // message pill, fine-tunes them in the panel, and × hands the layout back in the
-// application-wide event "posedit-done" and closes the window.
+// application-wide event "posedit-done" and closes the window. Escape leaves without keeping
+// anything: the event then carries null.
 
 import { esc } from "../core/dom.js";
 import { editableText } from "../core/editable-text.js";
@@ -130,7 +131,7 @@ function render() {
   const panel = app.querySelector("#pe-panel");
   els = { wrap, root, img, pill, panel };
 
-  app.querySelector("#pe-x").addEventListener("click", finish);
+  app.querySelector("#pe-x").addEventListener("click", () => finish(doneResult(d)));
   if (pill) wirePill(pill, pill.querySelector("span"));
   wirePanel(panel, d, {
     natural: () => [natW, natH],
@@ -203,19 +204,20 @@ function layout(sync = true) {
   if (sync) syncPanel(panel, d, tw, th);
 }
 
-function finish() {
-  const result = doneResult(d);
+// Every session ends with one "posedit-done", so the reminder editor's one-time listener
+// ends too; null hands nothing back.
+function finish(result) {
   emit("posedit-done", result)
     .catch(() => {})
     .then(closeWindow)
     .catch(() => {});
 }
 
-// Escape closes an open pop-over first, and else does what × does.
+// Escape closes an open pop-over first, and else leaves without keeping the changes.
 function onKey(e) {
   if (e.key !== "Escape" || !els) return;
   e.preventDefault();
-  if (!closeOpenPopover()) finish();
+  if (!closeOpenPopover()) finish(null);
 }
 
 const page = () => ({ W: window.innerWidth, H: window.innerHeight });

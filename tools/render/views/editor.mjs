@@ -91,6 +91,13 @@ const REMINDERS = {
 
 const settingsFor = makeSettingsFor(REMINDERS, { homeHeight: WINDOW.height });
 
+// Settings whose first reminder carries values that are none of the editor's choices.
+function withUnlistedValues(lang) {
+  const settings = structuredClone(settingsFor(lang, "white"));
+  Object.assign(settings.reminders[0], { intervalMinutes: 88, durationSeconds: 7, toastAnim: "fade" });
+  return settings;
+}
+
 // Each sample: settings, the reminder edited (-1 for a new one) and an optional step: the
 // emoji palette opened, or every fixed time removed (the warning under the times).
 const samples = {
@@ -104,6 +111,8 @@ const samples = {
   "en-strawberry-daily": { settings: settingsFor("en", "strawberry"), index: 1 },
   "ko-white-no-times": { settings: settingsFor("ko", "white"), index: 1, step: "no-times" },
   "en-black-no-times": { settings: settingsFor("en", "black"), index: 1, step: "no-times" },
+  "ko-white-unlisted": { settings: withUnlistedValues("ko"), index: 0 },
+  "en-white-unlisted": { settings: withUnlistedValues("en"), index: 0 },
 };
 
 export default {

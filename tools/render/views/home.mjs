@@ -53,6 +53,17 @@ const REMINDERS = {
 
 const settingsFor = makeSettingsFor(REMINDERS);
 
+// The three reminders a first start has, in each language.
+const DEFAULT_REMINDERS = {
+  ko: [
+    reminder({ id: "r1", name: "물 마시기", emoji: "💧" }),
+    reminder({ id: "r2", name: "스트레칭", emoji: "🧘", intervalMinutes: 90 }),
+    reminder({ id: "r3", name: "영양제·약", emoji: "💊", kind: "daily", times: ["09:00", "21:00"] }),
+  ],
+};
+DEFAULT_REMINDERS.en = DEFAULT_REMINDERS.ko;
+const defaultsFor = makeSettingsFor(DEFAULT_REMINDERS);
+
 // Answers of get_schedule, taken when the sample's page loads: r1 soon, r3 tomorrow evening,
 // r4 in three days (r2 is off).
 function upcoming() {
@@ -67,13 +78,22 @@ function upcoming() {
     next: { r1: Math.ceil(Date.now() / 300000) * 300 + 1500, r3: day(1, 21, 0), r4: day(3, 10, 0) },
   };
 }
+// The first start's schedule: each of the three reminders has a next time.
+function upcomingDefaults() {
+  const s = upcoming();
+  s.next.r2 = s.next.r1 + 40 * 60;
+  return s;
+}
 const paused = () => ({ paused: true, next: {} });
 
 // Each sample: settings, and optionally the schedule, the dialog open, Tab presses, a control
-// focused by key, a control scrolled into view, a control pressed (Enter) with the answers
-// the native side gives.
+// focused by key, a control scrolled into view, a control clicked, a control pressed (Enter)
+// with the answers the native side gives.
 const samples = {
   "ko-white-home": { settings: settingsFor("ko", "white") },
+  // The window at its default size with the first start's reminders and their next times.
+  "ko-white-defaults": { settings: defaultsFor("ko", "white"), schedule: upcomingDefaults },
+  "en-black-defaults": { settings: defaultsFor("en", "black"), schedule: upcomingDefaults },
   "ko-white-next": { settings: settingsFor("ko", "white", { homeHeight: 560 }), schedule: upcoming },
   "en-black-next": { settings: settingsFor("en", "black", { homeHeight: 560 }), schedule: upcoming },
   "ko-white-paused": { settings: settingsFor("ko", "white", { homeHeight: 560 }), schedule: paused },
@@ -104,10 +124,40 @@ const samples = {
     dialog: true,
     scrollTo: "#s-hold-busy",
   },
+  // Stored values that are none of the dialog's choices.
+  "ko-white-dialog-unlisted": {
+    settings: settingsFor("ko", "mint", { homeHeight: 780, uiSize: "xl", bodyFont: "/home/me/글꼴/손글씨.ttf" }),
+    dialog: true,
+  },
+  "en-white-dialog-unlisted": {
+    settings: settingsFor("en", "mint", { homeHeight: 780, uiSize: "xl" }),
+    dialog: true,
+  },
+  // A long list scrolled to its end, where the last reminder's switch was clicked.
+  "ko-white-long-list-switch": {
+    settings: settingsFor("ko", "white", {
+      homeHeight: 560,
+      reminders: Array.from({ length: 60 }, (_, i) => ({ ...REMINDERS.ko[i % 3], id: `r${i}`, name: `알림 ${i + 1}` })),
+    }),
+    scrollTo: "#switch-59",
+    click: ".toggle:has(#switch-59)",
+  },
   // The keyboard's focus ring: on a reminder row, on a switch, on the add row.
   "ko-white-focus-row": { settings: settingsFor("ko", "white", { homeHeight: 560 }), tabs: 6 },
+  "en-black-focus-row": { settings: settingsFor("en", "black", { homeHeight: 560 }), tabs: 6 },
   "en-black-focus-switch": { settings: settingsFor("en", "black", { homeHeight: 560 }), tabs: 7 },
   "en-lemon-focus-add": { settings: settingsFor("en", "lemon", { homeHeight: 560 }), focus: "#add" },
+  // A colour input's stand-in reached from the keyboard.
+  "ko-white-dialog-focus-colour": {
+    settings: settingsFor("ko", "white", { homeHeight: 780 }),
+    dialog: true,
+    focus: "#s-title-color-key",
+  },
+  "en-black-dialog-focus-colour": {
+    settings: settingsFor("en", "black", { homeHeight: 780 }),
+    dialog: true,
+    focus: "#s-bg-color-key",
+  },
   // The dialog after a theme export: the native side named the file, or answered true.
   "ko-white-exported": {
     settings: settingsFor("ko", "white", { homeHeight: 780 }),
@@ -154,6 +204,7 @@ export default {
     if (sample.scrollTo) {
       await frame.evaluate((sel) => document.querySelector(sel).scrollIntoView({ block: "center" }), sample.scrollTo);
     }
+    if (sample.click) await frame.click(sample.click);
     await frame.evaluate(() => document.fonts.ready);
     // Pressed once the fonts are in, as a person would: the dialog's layout is final.
     if (sample.press) {
