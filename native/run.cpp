@@ -83,6 +83,7 @@ int run(std::span<const std::string_view> args) {
     hooks.teardown = [] { teardown(running); };
     hooks.message = request.message;
     hooks.may_start = !request.needs_running;
+    hooks.window_backend = request.window_backend;
     return platform::run(hooks);
 }
 

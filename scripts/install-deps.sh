@@ -13,6 +13,9 @@ PACKAGES=(
   # desktop presence: X idle time (MIT-SCREEN-SAVER) and the primary monitor
   # (RandR) over a connection of its own
   libxcb1-dev libxcb-screensaver0-dev libxcb-randr0-dev
+  # Wayland: the compositor's globals, and overlay windows through the
+  # layer-shell protocol
+  libwayland-dev libgtk-layer-shell-dev
   # native tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
@@ -21,6 +24,8 @@ PACKAGES=(
   xvfb xauth dbus dbus-x11 x11-utils xdotool imagemagick xcompmgr openbox
   haskell-status-notifier-item-utils
   trayer  # an XEmbed system tray, for the tray's fallback icon test
+  # a headless Wayland compositor (wlroots) with its screenshot and input tools
+  sway grim wtype
   # stand-in desktop services and a full-screen window for the presence tests
   python3 python3-gi gir1.2-gtk-3.0 gsettings-desktop-schemas
   # headless browser for rendering web UI pages to screenshots (tools/render)

@@ -108,6 +108,7 @@ void open_pos_editor(AppHandle& app, const models::Reminder& reminder, const mod
     options.resizable = false;
     options.shadow = false;
     options.always_on_top = true;
+    options.overlay = true;
     options.focused = true;
     options.init_script =
         "window.__POSEDIT__ = { reminder: " + reminder_text + ", area: " + area_text + " };";

@@ -70,6 +70,13 @@ Request parse(std::span<const std::string_view> args) {
             accepted = act(std::move(message), true);
         } else if (arg == kAtLogin) {
             request.at_login = true;
+        } else if (arg.starts_with("--backend=")) {
+            const std::string_view backend = arg.substr(10);
+            if (backend != "x11" && backend != "wayland" && backend != "auto") {
+                return invalid("--backend takes x11, wayland or auto, not '" +
+                               std::string(backend) + "'");
+            }
+            request.window_backend = backend == "auto" ? "" : std::string(backend);
         } else {
             return invalid("unknown option '" + std::string(arg) + "'");
         }
@@ -99,6 +106,9 @@ std::string usage(std::string_view program) {
            "  --quit             quit the running program\n"
            "  --autostart        start quietly, as the session does at login: no window,\n"
            "                     even where no tray shows the icon; nothing if running\n"
+           "  --backend=BACKEND  show windows through x11 (XWayland on a Wayland desktop)\n"
+           "                     or wayland (needs a compositor with layer-shell), for a\n"
+           "                     desktop where the one chosen by itself (auto) misbehaves\n"
            "  -h, --help         show this help and exit\n"
            "  -V, --version      show the version and exit\n"
            "\n"

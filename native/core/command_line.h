@@ -26,6 +26,8 @@ struct Request {
     bool open_settings = false;  // --open: also when this launch starts the app
     bool needs_running = false;  // acts on a running instance only
     bool at_login = false;       // --autostart: started by the session at login
+    // --backend: "x11" or "wayland" for the windows; empty to choose by the session.
+    std::string window_backend;
     std::string error;
 };
 

@@ -24,6 +24,7 @@ platform::WindowOptions toast_window(int width, int height, const std::string& p
     options.resizable = false;
     options.shadow = false;
     options.always_on_top = true;
+    options.overlay = true;
     options.focused = false;
     options.skip_taskbar = true;
     options.init_script = "window.__PAYLOAD__ = " + payload + ";";

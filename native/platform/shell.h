@@ -43,6 +43,10 @@ struct WindowOptions {
     bool resizable = true;
     bool shadow = true;
     bool always_on_top = false;
+    // Stands above every other window, even full-screen ones, at the place
+    // the page gives it (the toast, its backdrop, the layout editor): on
+    // Wayland an overlay surface rather than a window the compositor places.
+    bool overlay = false;
     bool focused = true;        // takes keyboard focus when shown
     bool skip_taskbar = false;  // also skips the pager
     std::string init_script;    // runs at document start on every load
@@ -212,6 +216,9 @@ struct AppHooks {
     // False when this launch only acts on a running instance: without one,
     // run() says so on stderr and returns 1.
     bool may_start = true;
+    // "x11" or "wayland" to force how windows are shown; empty: the backend
+    // chooses by what the session offers.
+    std::string window_backend;
 };
 
 // The backend's entry. If another instance of this user runs, hands it

@@ -35,7 +35,7 @@ TEST_F(AppWindowsTest, SettingsWindowIsCreatedHiddenCentredWithItsLimits) {
     EXPECT_FALSE(o.visible);
     EXPECT_FALSE(o.decorations);
     EXPECT_TRUE(o.resizable);
-    EXPECT_FALSE(o.always_on_top);
+    EXPECT_FALSE(o.always_on_top || o.overlay);
     EXPECT_FALSE(o.transparent);
 }
 
@@ -100,7 +100,7 @@ TEST_F(AppWindowsTest, PositionEditorIsFocusedOnTopAndCarriesTheReminderAndArea)
     const auto& o = f.shell.window("posedit")->options();
     EXPECT_EQ(o.title, "위치 지정");
     EXPECT_EQ(o.page, "index.html?view=posedit");
-    EXPECT_TRUE(o.transparent && o.always_on_top && o.focused);
+    EXPECT_TRUE(o.transparent && o.always_on_top && o.overlay && o.focused);
     EXPECT_FALSE(o.decorations || o.resizable || o.shadow);
     EXPECT_EQ(o.init_script.rfind("window.__POSEDIT__ = { reminder: {\"id\":", 0), 0u);
     EXPECT_NE(o.init_script.find(R"("posX":0.25}, area: {"h":875,"w":1440,"x":0,"y":25} };)"),

@@ -42,6 +42,19 @@ TEST(CommandLine, OptionsTable) {
     }
 }
 
+TEST(CommandLine, TheBackendIsForcedOrLeftToTheSession) {
+    for (const auto& [arg, backend] : {std::pair{"--backend=x11", "x11"},
+                                       {"--backend=wayland", "wayland"},
+                                       {"--backend=auto", ""}}) {
+        const std::vector<std::string_view> args{arg, "--open"};
+        const Request r = command_line::parse(args);
+        EXPECT_EQ(r.kind, Request::Kind::run) << arg;
+        EXPECT_EQ(r.window_backend, backend) << arg;
+        EXPECT_TRUE(r.open_settings) << arg;
+    }
+    EXPECT_EQ(command_line::parse({}).window_backend, "");
+}
+
 TEST(CommandLine, MistakesAreNamedInOneLine) {
     struct Case {
         std::vector<std::string_view> args;
@@ -55,6 +68,8 @@ TEST(CommandLine, MistakesAreNamedInOneLine) {
         {{"--pause", "ten"}, "--pause takes whole minutes from 1 to 1440, not 'ten'"},
         {{"--test", "--quit"},
          "only one of --open, --test, --pause, --resume and --quit at a time"},
+        {{"--backend=mir"}, "--backend takes x11, wayland or auto, not 'mir'"},
+        {{"--backend"}, "unknown option '--backend'"},
     };
     for (const Case& c : cases) {
         const Request r = command_line::parse(c.args);

@@ -37,7 +37,7 @@ TEST_F(NotifyTest, FirstToastCreatesTheWindowWithThePayloadScript) {
     EXPECT_EQ(o.title, "BLINKER");
     EXPECT_EQ(o.size.width, 340);
     EXPECT_EQ(o.size.height, 340);
-    EXPECT_TRUE(o.transparent && o.always_on_top && o.skip_taskbar);
+    EXPECT_TRUE(o.transparent && o.always_on_top && o.overlay && o.skip_taskbar);
     EXPECT_FALSE(o.decorations || o.resizable || o.shadow || o.focused);
     EXPECT_EQ(o.init_script, "window.__PAYLOAD__ = " + models::reminder_to_compact(r) + ";");
     EXPECT_NE(o.init_script.find(R"("dim":false,"msgAlign":"tr"})"), std::string::npos);

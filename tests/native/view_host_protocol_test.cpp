@@ -169,6 +169,7 @@ TEST(ViewHostWindowOptions, OptionsSurviveTheWireAndIncompleteOnesAreRefused) {
     o.ahead_of_need = true;
     o.transparent = true;
     o.decorations = false;
+    o.overlay = true;
     o.focused = false;
     o.skip_taskbar = true;
     o.init_script = "window.__PAYLOAD__ = {};";

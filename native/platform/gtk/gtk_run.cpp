@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "identity/identity.h"
@@ -14,13 +15,41 @@
 #include "platform/gtk/webview.h"
 #include "platform/linux/autostart.h"
 #include "platform/linux/single_instance.h"
+#include "platform/linux/window_backend.h"
 #include "platform/linux/xdg_dirs.h"
 #include "platform/viewhost/remote_shell.h"
+#include "platform/wayland/globals.h"
 #ifdef BLINKER_TEST_HOOKS
 #include "platform/gtk/test_hook.h"
 #endif
 
 namespace platform {
+
+namespace {
+
+// Chooses how windows are shown, once for this process and the view host it
+// starts: GTK opens the display GDK_BACKEND names. A backend the user named
+// there, without --backend, counts as asked for.
+void choose_backend(const std::string& requested) {
+    std::string asked = requested;
+    if (const char* env = g_getenv("GDK_BACKEND"); asked.empty() && env != nullptr) {
+        asked = env;
+    }
+    const std::set<std::string> globals = wayland::compositor_globals();
+    const char* display = g_getenv("DISPLAY");
+    const SessionOffers offers{
+        .wayland = !globals.empty(),
+        .layer_shell = globals.contains("zwlr_layer_shell_v1"),
+        .x11 = display != nullptr && *display != '\0',
+    };
+    const BackendChoice choice = choose_window_backend(asked, offers);
+    if (!choice.note.empty()) {
+        std::fprintf(stderr, "%s: %s\n", identity::kPackageName, choice.note.c_str());
+    }
+    g_setenv("GDK_BACKEND", gdk_backend_name(choice.backend), TRUE);
+}
+
+}  // namespace
 
 int run(const AppHooks& hooks) {
     Role role = Role::primary;
@@ -41,6 +70,7 @@ int run(const AppHooks& hooks) {
     if (!gl_chosen_by_user) {
         g_setenv("GDK_GL", "disable", TRUE);
     }
+    choose_backend(hooks.window_backend);
     std::optional<std::string> icon = gtk::start_gtk();
     if (!icon) {
         return 1;

@@ -10,8 +10,8 @@
 namespace platform::gtk {
 
 std::optional<std::string> start_gtk() {
-    // Windows on Wayland can neither place themselves nor stay above others;
-    // XWayland lets them.
+    // The tray process sets GDK_BACKEND to the backend it chose, which the
+    // view host inherits; without it, the X server first.
     gdk_set_allowed_backends("x11,*");
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "%s: cannot open the display\n", identity::kProductName);

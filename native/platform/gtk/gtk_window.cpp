@@ -11,6 +11,7 @@
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/x11_time.h"
+#include "platform/wayland/overlay.h"
 
 namespace platform::gtk {
 namespace {
@@ -66,8 +67,11 @@ GtkShellWindow::GtkShellWindow(GtkShell& shell, WebEngine& engine, const WindowO
         gtk_window_set_geometry_hints(window, nullptr, &geometry,
                                       static_cast<GdkWindowHints>(hints));
     }
+    if (options.overlay && wayland::overlays_supported()) {
+        wayland::make_overlay(window, options.focused);
+    }
     if (options.x && options.y) {
-        gtk_window_move(window, to_coordinate(*options.x), to_coordinate(*options.y));
+        set_position(*options.x, *options.y);
     } else if (options.centered) {
         gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     }
@@ -179,6 +183,10 @@ void GtkShellWindow::set_size(double width, double height) {
 }
 
 void GtkShellWindow::set_position(double x, double y) {
+    if (wayland::is_overlay(GTK_WINDOW(window_))) {
+        wayland::place_overlay(GTK_WINDOW(window_), to_coordinate(x), to_coordinate(y));
+        return;
+    }
     gtk_window_move(GTK_WINDOW(window_), to_coordinate(x), to_coordinate(y));
 }
 

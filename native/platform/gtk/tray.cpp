@@ -1,5 +1,6 @@
 #include "platform/gtk/tray.h"
 
+#include <gdk/gdkx.h>
 #include <libdbusmenu-glib/server.h>
 #include <libdbusmenu-gtk/parser.h>
 
@@ -171,8 +172,9 @@ class GtkTray final : public Tray {
             std::move(callbacks));
     }
 
+    // An XEmbed tray lives on an X server: natively on Wayland there is none.
     void show_fallback(bool shown) {
-        if (!shown) {
+        if (!shown || !GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
             fallback_.reset();
         } else if (!fallback_) {
             fallback_ = std::make_unique<XEmbedIcon>(

@@ -40,6 +40,7 @@ json to_json(const WindowOptions& o) {
             {"resizable", o.resizable},
             {"shadow", o.shadow},
             {"always_on_top", o.always_on_top},
+            {"overlay", o.overlay},
             {"focused", o.focused},
             {"skip_taskbar", o.skip_taskbar},
             {"init_script", o.init_script}};
@@ -68,6 +69,7 @@ std::optional<WindowOptions> window_options_from_json(const json& j) {
                               {"resizable", &o.resizable},
                               {"shadow", &o.shadow},
                               {"always_on_top", &o.always_on_top},
+                              {"overlay", &o.overlay},
                               {"focused", &o.focused},
                               {"skip_taskbar", &o.skip_taskbar}}) {
         const auto it = j.find(key);
