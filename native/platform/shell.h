@@ -192,8 +192,10 @@ class Shell {
     virtual std::filesystem::path config_home() = 0;
     virtual std::filesystem::path data_home() = 0;
 
-    // Reads the desktop's presence now. Thread-safe; never blocks for long.
-    virtual Presence presence() = 0;
+    // Reads the desktop's presence now; `away_after` is the idle time that
+    // counts as away (a Wayland compositor can only say whether it passed).
+    // Thread-safe; never blocks for long.
+    virtual Presence presence(std::chrono::minutes away_after) = 0;
 
     // Exit. `allow` is asked for every exit request, including the one the
     // closing of the last window would make; returning false refuses it.

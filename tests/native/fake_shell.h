@@ -274,7 +274,7 @@ class FakeShell : public platform::Shell {
     std::filesystem::path config_home() override { return config; }
     std::filesystem::path data_home() override { return data; }
 
-    platform::Presence presence() override {
+    platform::Presence presence(std::chrono::minutes) override {
         std::lock_guard lock(mutex_);
         return presence_answer;
     }

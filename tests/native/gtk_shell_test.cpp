@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/gtk/desktop_session.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_window.h"
 #include "run_until.h"
@@ -68,7 +69,7 @@ class GtkShellTest : public ::testing::Test {
   protected:
     GtkShellTest()
         : shell_({shell_test_pages(), "", "com.example.shelltest", "Shell test", BLINKER_WEB_MODULE,
-                  [this] { ++windows_changes_; }}) {
+                  [this] { ++windows_changes_; }, platform::gtk::session_presence()}) {
         shell_.set_command_handler([this](const std::string& name, const std::string& args,
                                           std::shared_ptr<platform::Reply> reply) {
             if (name == "ready") {
@@ -351,7 +352,7 @@ TEST_F(GtkShellTest, AFailedStartEndsTheLoopWithStatusOne) {
 // service runs, so the idle time is the X server's.
 TEST_F(GtkShellTest, PresenceIsReadOffTheMainThreadFromTheXServer) {
     platform::Presence now;
-    std::thread([&] { now = shell_.presence(); }).join();
+    std::thread([&] { now = shell_.presence(std::chrono::minutes(5)); }).join();
     EXPECT_TRUE(now.idle.has_value());
     EXPECT_FALSE(now.locked);
     EXPECT_FALSE(now.fullscreen);

@@ -1,8 +1,13 @@
 """Stand-in desktop services on the session bus, for the presence tests.
 
   presence_services.py [--idle-monitor MS] [--hung-idle-monitor]
-                       [--screensaver-idle SECONDS] [--screensaver-active true|false]
+                       [--screensaver-idle COUNT] [--kde-screensaver]
+                       [--screensaver-active true|false]
                        [--notifications inhibited|uninhibited|no-property]
+                       [--session-inhibited FLAGS]
+
+--kde-screensaver also owns org.kde.screensaver, as KDE's screen saver does,
+whose idle time counts milliseconds.
 
 Prints "ready" once every name asked for is owned, then serves until killed.
 Each object also answers com.velno_blinker.Test.Calls(), the number of calls
@@ -55,6 +60,10 @@ def serve(bus, name, path, interface, methods, properties, hung=False):
 
     for interface_info in info.interfaces:
         bus.register_object(path, interface_info, method_call, get_property, None)
+    own(bus, name)
+
+
+def own(bus, name):
     reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                           "RequestName", GLib.Variant("(su)", (name, 4)),  # DO_NOT_QUEUE
                           GLib.VariantType("(u)"), Gio.DBusCallFlags.NONE, -1, None)
@@ -67,7 +76,9 @@ def main():
     parser.add_argument("--idle-monitor", type=int)
     parser.add_argument("--hung-idle-monitor", action="store_true")
     parser.add_argument("--screensaver-idle", type=int)
+    parser.add_argument("--kde-screensaver", action="store_true")
     parser.add_argument("--screensaver-active", choices=["true", "false"])
+    parser.add_argument("--session-inhibited", type=int)
     parser.add_argument("--notifications", choices=["inhibited", "uninhibited", "no-property"])
     args = parser.parse_args()
 
@@ -84,6 +95,12 @@ def main():
     if screensaver:
         serve(bus, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
               "org.freedesktop.ScreenSaver", screensaver, {})
+        if args.kde_screensaver:
+            own(bus, "org.kde.screensaver")
+    if args.session_inhibited is not None:
+        serve(bus, "org.gnome.SessionManager", "/org/gnome/SessionManager",
+              "org.gnome.SessionManager", {},
+              {"InhibitedActions": ("u", args.session_inhibited)})
     if args.notifications is not None:
         properties = {}
         if args.notifications != "no-property":

@@ -1,8 +1,9 @@
 // The desktop presence against a real X server and session bus
 // (tests/run-in-session.sh): X idle time under xdotool input, stand-in
-// desktop services (tests/native/presence_services.py) that win over the X
-// server or tell the lock and do-not-disturb, and a full-screen window under
-// openbox (tests/native/fullscreen_window.py).
+// desktop services (tests/native/presence_services.py) that tell the idle
+// time where the X server is XWayland, the lock, do-not-disturb and GNOME's
+// inhibited idle, and a full-screen window under openbox
+// (tests/native/fullscreen_window.py).
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/x11/desktop_presence.h"
+#include "platform/gtk/desktop_session.h"
 #include "platform/x11/x11_presence.h"
 
 namespace {
@@ -106,7 +107,24 @@ bool owned(const char* name) {
 }
 
 constexpr const char* kServiceNames[] = {
-    "org.gnome.Mutter.IdleMonitor", "org.freedesktop.ScreenSaver", "org.freedesktop.Notifications"};
+    "org.gnome.Mutter.IdleMonitor", "org.freedesktop.ScreenSaver", "org.kde.screensaver",
+    "org.freedesktop.Notifications", "org.gnome.SessionManager"};
+
+constexpr std::chrono::minutes kAwayAfter{5};
+
+// The presence of this X11 session, as the program composes it.
+std::shared_ptr<platform::SessionPresence> x11_session() {
+    return platform::gtk::session_presence();
+}
+
+// The presence of a Wayland session whose compositor offers no idle
+// protocol (as GNOME's Mutter): the X server is XWayland.
+std::shared_ptr<platform::SessionPresence> wayland_session() {
+    ::setenv("WAYLAND_DISPLAY", "blinker-test-no-compositor", 1);
+    auto presence = platform::gtk::session_presence();
+    ::unsetenv("WAYLAND_DISPLAY");
+    return presence;
+}
 
 // presence_services.py with `args`, serving from construction until the bus
 // has seen its names go at destruction.
@@ -156,9 +174,9 @@ class PresenceOnX11 : public testing::Test {
 
     // Reads the desktop's idle time and checks it is the X server's: between
     // the X figures read just before and just after, nothing sending input.
-    void expect_x11_idle(platform::x11::DesktopPresence& desktop) {
+    void expect_x11_idle(platform::SessionPresence& desktop) {
         const auto before = x11_.idle();
-        const auto idle = desktop.read().idle;
+        const auto idle = desktop.read(kAwayAfter).idle;
         const auto after = x11_.idle();
         ASSERT_TRUE(before && idle && after);
         EXPECT_LE(*before, *idle);
@@ -190,14 +208,26 @@ TEST_F(PresenceOnX11, X11IdleGrowsWithoutInputAndAPointerMoveResetsIt) {
     EXPECT_LE(*reset, since_move + 20ms) << "idle before the move: " << later->count() << " ms";
 }
 
-// Which service gives the idle time, as services come and go under one
-// reader: it must re-probe when the one it used vanishes or a better one
-// appears.
-TEST_F(PresenceOnX11, IdleComesFromTheFirstServiceThatAnswersElseTheXServer) {
+// On an X11 session the X server knows every input: its idle time wins over
+// any service's.
+TEST_F(PresenceOnX11, OnX11TheXServersIdleTimeComesFirst) {
+    auto desktop = x11_session();
+    for (const std::vector<std::string>& services :
+         {std::vector<std::string>{}, {"--idle-monitor", "123456789"},
+          {"--screensaver-idle", "4321", "--kde-screensaver"}}) {
+        Services running(services);
+        expect_x11_idle(*desktop);
+    }
+}
+
+// Where the X server is XWayland, its idle time is never taken: the first
+// service that answers gives it, the screen saver in seconds unless it is
+// KDE's, which counts milliseconds.
+TEST_F(PresenceOnX11, UnderWaylandIdleComesFromTheFirstServiceThatAnswers) {
     struct Case {
         const char* what;
         std::vector<std::string> services;
-        std::optional<milliseconds> idle;  // nullopt: the X server's
+        std::optional<milliseconds> idle;
     };
     const Case cases[] = {
         {"no service", {}, std::nullopt},
@@ -206,32 +236,40 @@ TEST_F(PresenceOnX11, IdleComesFromTheFirstServiceThatAnswersElseTheXServer) {
          {"--idle-monitor", "123456789", "--screensaver-idle", "4321"},
          123456789ms},
         {"the screen saver, in seconds", {"--screensaver-idle", "4321"}, 4321000ms},
+        {"KDE's screen saver, in milliseconds",
+         {"--screensaver-idle", "300", "--kde-screensaver"},
+         300ms},
         {"a screen saver without an idle time", {"--screensaver-active", "false"}, std::nullopt},
         {"the services gone", {}, std::nullopt},
-        {"an idle monitor after the X server", {"--idle-monitor", "987654321"}, 987654321ms},
     };
-    platform::x11::DesktopPresence desktop;
+    auto desktop = wayland_session();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Services services(c.services);
-        if (c.idle) {
-            EXPECT_EQ(desktop.read().idle, c.idle);
-        } else {
-            expect_x11_idle(desktop);
-        }
+        EXPECT_EQ(desktop->read(kAwayAfter).idle, c.idle);
     }
 }
 
 TEST_F(PresenceOnX11, AHungIdleServiceCostsOneShortTimeoutAndIsThenSkipped) {
-    platform::x11::DesktopPresence desktop;
+    auto desktop = wayland_session();
     Services services({"--hung-idle-monitor"});
     const auto start = std::chrono::steady_clock::now();
-    expect_x11_idle(desktop);
+    EXPECT_EQ(desktop->read(kAwayAfter).idle, std::nullopt);
     // Far below GDBus's default of 25 s, far above the 200 ms asked for.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
-    expect_x11_idle(desktop);
+    EXPECT_EQ(desktop->read(kAwayAfter).idle, std::nullopt);
     EXPECT_EQ(services.calls("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core"),
               1u);
+}
+
+// GNOME has no way to tell a Wayland window's full screen; players and
+// presentations inhibit the session from idling, which stands for it.
+TEST_F(PresenceOnX11, AnIdleInhibitedGnomeSessionCountsAsFullScreen) {
+    auto desktop = wayland_session();
+    for (const auto& [flags, fullscreen] : {std::pair{"8", true}, {"12", true}, {"4", false}}) {
+        Services services({"--session-inhibited", flags});
+        EXPECT_EQ(desktop->read(kAwayAfter).fullscreen, fullscreen) << flags;
+    }
 }
 
 TEST_F(PresenceOnX11, LockAndDoNotDisturbFollowTheServicesAndGnomeSettings) {
@@ -270,12 +308,12 @@ TEST_F(PresenceOnX11, LockAndDoNotDisturbFollowTheServicesAndGnomeSettings) {
          true,
          true},
     };
-    platform::x11::DesktopPresence desktop;
+    auto desktop = x11_session();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         g_settings_set_boolean(notifications, "show-banners", c.banners);
         Services services(c.services);
-        const auto now = desktop.read();
+        const auto now = desktop->read(kAwayAfter);
         EXPECT_EQ(now.locked, c.locked);
         EXPECT_EQ(now.do_not_disturb, c.do_not_disturb);
     }
@@ -285,13 +323,13 @@ TEST_F(PresenceOnX11, LockAndDoNotDisturbFollowTheServicesAndGnomeSettings) {
 
 TEST_F(PresenceOnX11, ReadsFromManyThreadsAtOnceAgree) {
     Services services({"--idle-monitor", "5000", "--notifications", "inhibited"});
-    platform::x11::DesktopPresence desktop;
+    auto desktop = wayland_session();
     std::vector<std::thread> readers;
     std::atomic<int> agreed = 0;
     for (int t = 0; t < 4; ++t) {
         readers.emplace_back([&] {
             for (int i = 0; i < 25; ++i) {
-                const auto now = desktop.read();
+                const auto now = desktop->read(kAwayAfter);
                 agreed += now.idle == 5000ms && now.do_not_disturb ? 1 : 0;
             }
         });
@@ -318,7 +356,7 @@ TEST_F(PresenceOnX11, AFullScreenWindowUnderOpenboxIsFullScreenUntilItLeaves) {
     Child openbox({"openbox", "--sm-disable"});
     Child window({"/usr/bin/python3", BLINKER_FULLSCREEN_WINDOW});
     ASSERT_TRUE(window.wait_for_line("shown"));
-    EXPECT_FALSE(x11_.fullscreen());
+    EXPECT_EQ(x11_.fullscreen(), false);
 
     struct Step {
         const char* command;

@@ -2,7 +2,7 @@
 # run inside tests/run-in-session.sh), with stand-in services and a
 # full-screen window written in Python (Debian's python3 with PyGObject).
 add_executable(presence_tests presence_test.cpp)
-target_link_libraries(presence_tests PRIVATE blinker_platform_x11 GTest::gtest_main)
+target_link_libraries(presence_tests PRIVATE blinker_gtk blinker_platform_x11 GTest::gtest_main)
 target_compile_definitions(presence_tests PRIVATE
   BLINKER_PRESENCE_SERVICES="${CMAKE_CURRENT_SOURCE_DIR}/presence_services.py"
   BLINKER_FULLSCREEN_WINDOW="${CMAKE_CURRENT_SOURCE_DIR}/fullscreen_window.py")

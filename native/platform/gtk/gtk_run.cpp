@@ -5,51 +5,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "identity/identity.h"
 #include "platform/assets/assets.h"
+#include "platform/gtk/desktop_session.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/gtk_start.h"
 #include "platform/gtk/webview.h"
 #include "platform/linux/autostart.h"
 #include "platform/linux/single_instance.h"
-#include "platform/linux/window_backend.h"
 #include "platform/linux/xdg_dirs.h"
 #include "platform/viewhost/remote_shell.h"
-#include "platform/wayland/globals.h"
 #ifdef BLINKER_TEST_HOOKS
 #include "platform/gtk/test_hook.h"
 #endif
 
 namespace platform {
-
-namespace {
-
-// Chooses how windows are shown, once for this process and the view host it
-// starts: GTK opens the display GDK_BACKEND names. A backend the user named
-// there, without --backend, counts as asked for.
-void choose_backend(const std::string& requested) {
-    std::string asked = requested;
-    if (const char* env = g_getenv("GDK_BACKEND"); asked.empty() && env != nullptr) {
-        asked = env;
-    }
-    const std::set<std::string> globals = wayland::compositor_globals();
-    const char* display = g_getenv("DISPLAY");
-    const SessionOffers offers{
-        .wayland = !globals.empty(),
-        .layer_shell = globals.contains("zwlr_layer_shell_v1"),
-        .x11 = display != nullptr && *display != '\0',
-    };
-    const BackendChoice choice = choose_window_backend(asked, offers);
-    if (!choice.note.empty()) {
-        std::fprintf(stderr, "%s: %s\n", identity::kPackageName, choice.note.c_str());
-    }
-    g_setenv("GDK_BACKEND", gdk_backend_name(choice.backend), TRUE);
-}
-
-}  // namespace
 
 int run(const AppHooks& hooks) {
     Role role = Role::primary;
@@ -70,7 +42,7 @@ int run(const AppHooks& hooks) {
     if (!gl_chosen_by_user) {
         g_setenv("GDK_GL", "disable", TRUE);
     }
-    choose_backend(hooks.window_backend);
+    gtk::choose_backend(hooks.window_backend);
     std::optional<std::string> icon = gtk::start_gtk();
     if (!icon) {
         return 1;
@@ -86,8 +58,13 @@ int run(const AppHooks& hooks) {
     const std::filesystem::path executable = xdg::running_executable().value_or("");
     // This process's own GTK shell serves the tray, dialogs and the main
     // loop; it never opens a window, so it never loads the web engine.
-    gtk::GtkShell local(
-        {assets::embedded(), std::move(*icon), identity::kAppId, identity::kProductName, {}});
+    gtk::GtkShell local({assets::embedded(),
+                         std::move(*icon),
+                         identity::kAppId,
+                         identity::kProductName,
+                         {},
+                         {},
+                         gtk::session_presence()});
     viewhost::RemoteShell::Config remote{
         [program = gtk::find_view_host(executable)] { return viewhost::start_host(program); }};
 #ifdef BLINKER_TEST_HOOKS

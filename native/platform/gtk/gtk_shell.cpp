@@ -193,8 +193,8 @@ std::filesystem::path GtkShell::data_home() {
     return xdg::data_home();
 }
 
-Presence GtkShell::presence() {
-    return presence_.read();
+Presence GtkShell::presence(std::chrono::minutes away_after) {
+    return config_.presence ? config_.presence->read(away_after) : Presence{};
 }
 
 void GtkShell::set_exit_filter(std::function<bool()> allow) {

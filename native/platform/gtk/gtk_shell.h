@@ -13,7 +13,7 @@
 
 #include "platform/assets/assets.h"
 #include "platform/shell.h"
-#include "platform/x11/desktop_presence.h"
+#include "platform/linux/session_presence.h"
 
 namespace platform::gtk {
 
@@ -28,6 +28,8 @@ struct ShellConfig {
     std::filesystem::path web_module;  // the web-view layer, loaded with the first window
     // A window was created, shown, hidden or closed; main thread.
     std::function<void()> windows_changed = {};
+    // What presence() reads; none: someone at work, nothing full screen.
+    std::shared_ptr<SessionPresence> presence = {};
 };
 
 class GtkShell final : public Shell {
@@ -55,7 +57,7 @@ class GtkShell final : public Shell {
     bool set_login_item(bool enabled, const std::vector<std::string>& arguments) override;
     std::filesystem::path config_home() override;
     std::filesystem::path data_home() override;
-    Presence presence() override;
+    Presence presence(std::chrono::minutes away_after) override;
     void set_exit_filter(std::function<bool()> allow) override;
     void request_exit(int status) override;
 
@@ -96,7 +98,7 @@ class GtkShell final : public Shell {
     std::vector<std::unique_ptr<GtkShellWindow>> closed_;
     guint reap_source_ = 0;
     CommandHandler command_handler_;
-    x11::DesktopPresence presence_;
+
     std::function<bool()> exit_filter_;
     std::function<std::string()> dialog_parent_;
     std::shared_ptr<PostQueue> posts_ = std::make_shared<PostQueue>();

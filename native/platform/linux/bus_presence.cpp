@@ -1,5 +1,7 @@
 #include "platform/linux/bus_presence.h"
 
+#include <cstdint>
+
 namespace platform::bus {
 
 namespace {
@@ -137,7 +139,7 @@ bool BusPresence::ask_flag(GDBusConnection* bus, Question& question) {
     return flag;
 }
 
-std::optional<std::chrono::milliseconds> BusPresence::idle() {
+std::optional<std::chrono::milliseconds> BusPresence::idle(std::chrono::minutes) {
     std::lock_guard lock(mutex_);
     GDBusConnection* bus = session_bus();
     if (GVariant* value = ask(bus, mutter_idle_)) {
@@ -145,14 +147,30 @@ std::optional<std::chrono::milliseconds> BusPresence::idle() {
         g_variant_unref(value);
         return idle;
     }
-    // Whole seconds, as the freedesktop screen saver interface documents it
-    // and KDE serves it.
     if (GVariant* value = ask(bus, screensaver_idle_)) {
-        const std::chrono::seconds idle(g_variant_get_uint32(value));
+        const std::uint32_t count = g_variant_get_uint32(value);
         g_variant_unref(value);
-        return idle;
+        // KDE answers with KIdleTime's milliseconds; the others, as the
+        // interface documents, with whole seconds.
+        const std::string owner = owner_of(bus, screensaver_idle_.service);
+        if (!owner.empty() && owner == owner_of(bus, "org.kde.screensaver")) {
+            return std::chrono::milliseconds(count);
+        }
+        return std::chrono::seconds(count);
     }
     return std::nullopt;
+}
+
+std::optional<bool> BusPresence::fullscreen() {
+    constexpr std::uint32_t kIdleInhibited = 8;
+    std::lock_guard lock(mutex_);
+    GVariant* value = ask(session_bus(), session_inhibited_);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    const bool inhibited = (g_variant_get_uint32(value) & kIdleInhibited) != 0;
+    g_variant_unref(value);
+    return inhibited;
 }
 
 bool BusPresence::locked() {

@@ -1,7 +1,8 @@
 // What the desktop's D-Bus services say about the user: idle time from
 // GNOME's idle monitor or the freedesktop screen saver, the lock from logind
 // or the screen saver, do-not-disturb from GNOME's settings or the
-// notification server. Needs no main loop.
+// notification server, and GNOME's session inhibited from idling (what
+// players and presentations ask while full screen). Needs no main loop.
 #pragma once
 
 #include <gio/gio.h>
@@ -10,6 +11,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+
+#include "platform/linux/presence_source.h"
 
 namespace platform::bus {
 
@@ -29,18 +32,22 @@ struct Question {
     int reads_until_retry = 0;  // ...for this many reads after a timeout; 0 after an error
 };
 
-class BusPresence {
+class BusPresence final : public PresenceSource {
   public:
     BusPresence();
-    ~BusPresence();
+    ~BusPresence() override;
     BusPresence(const BusPresence&) = delete;
     BusPresence& operator=(const BusPresence&) = delete;
 
     // All thread-safe. Each service gets at most 200 ms per read.
 
-    // From org.gnome.Mutter.IdleMonitor, else org.freedesktop.ScreenSaver;
-    // nullopt when neither answers.
-    std::optional<std::chrono::milliseconds> idle();
+    // From org.gnome.Mutter.IdleMonitor, else org.freedesktop.ScreenSaver
+    // (in seconds, as documented, but in milliseconds from KDE's, which
+    // also owns org.kde.screensaver); nullopt when neither answers.
+    std::optional<std::chrono::milliseconds> idle(std::chrono::minutes away_after) override;
+    // Whether GNOME's session is inhibited from going idle; nullopt where
+    // no GNOME session manager answers.
+    std::optional<bool> fullscreen() override;
     // logind's LockedHint for this process's session, or the screen saver's
     // GetActive. Absent services mean unlocked.
     bool locked();
@@ -93,6 +100,14 @@ class BusPresence {
                              "b",
                              {},
                              0};
+    Question session_inhibited_{"org.gnome.SessionManager",
+                                "/org/gnome/SessionManager",
+                                "org.gnome.SessionManager",
+                                "InhibitedActions",
+                                true,
+                                "u",
+                                {},
+                                0};
     Question notifications_inhibited_{"org.freedesktop.Notifications",
                                       "/org/freedesktop/Notifications",
                                       "org.freedesktop.Notifications",

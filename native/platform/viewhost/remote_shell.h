@@ -67,7 +67,9 @@ class RemoteShell final : public Shell, public ViewProbe {
     }
     std::filesystem::path config_home() override { return local_.config_home(); }
     std::filesystem::path data_home() override { return local_.data_home(); }
-    Presence presence() override { return local_.presence(); }
+    Presence presence(std::chrono::minutes away_after) override {
+        return local_.presence(away_after);
+    }
     void set_exit_filter(std::function<bool()> allow) override {
         local_.set_exit_filter(std::move(allow));
     }

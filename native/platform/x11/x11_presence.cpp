@@ -122,7 +122,7 @@ struct X11Presence::Connection {
     }
 };
 
-X11Presence::X11Presence() = default;
+X11Presence::X11Presence(bool trusted_for_idle) : trusted_for_idle_(trusted_for_idle) {}
 X11Presence::~X11Presence() = default;
 
 X11Presence::Connection* X11Presence::connection() {
@@ -173,7 +173,10 @@ X11Presence::Connection* X11Presence::connection() {
     return connection_.get();
 }
 
-std::optional<std::chrono::milliseconds> X11Presence::idle() {
+std::optional<std::chrono::milliseconds> X11Presence::idle(std::chrono::minutes) {
+    if (!trusted_for_idle_) {
+        return std::nullopt;
+    }
     std::lock_guard lock(mutex_);
     Connection* x = connection();
     if (x == nullptr || !x->screensaver) {
@@ -187,11 +190,11 @@ std::optional<std::chrono::milliseconds> X11Presence::idle() {
     return std::chrono::milliseconds(info->ms_since_user_input);
 }
 
-bool X11Presence::fullscreen() {
+std::optional<bool> X11Presence::fullscreen() {
     std::lock_guard lock(mutex_);
     Connection* x = connection();
     if (x == nullptr) {
-        return false;
+        return std::nullopt;
     }
     const xcb_window_t window = x->active();
     if (window == XCB_WINDOW_NONE || !x->has_fullscreen_state(window)) {

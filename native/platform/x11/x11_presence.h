@@ -9,6 +9,8 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/linux/presence_source.h"
+
 namespace platform::x11 {
 
 struct Rect {
@@ -21,23 +23,27 @@ struct Rect {
 // Whether `window` covers more than half of `monitor`.
 bool covers_most_of(const Rect& window, const Rect& monitor);
 
-class X11Presence {
+class X11Presence final : public PresenceSource {
   public:
     // Connects to $DISPLAY at the first read, and again after the connection
-    // breaks.
-    X11Presence();
-    ~X11Presence();
+    // breaks. Under Wayland the X server is XWayland, which sees only the
+    // input its own clients get: its idle time would grow while the user
+    // types, so there it is not `trusted_for_idle`.
+    explicit X11Presence(bool trusted_for_idle = true);
+    ~X11Presence() override;
     X11Presence(const X11Presence&) = delete;
     X11Presence& operator=(const X11Presence&) = delete;
 
-    // Both thread-safe. nullopt / false without an X server.
-    std::optional<std::chrono::milliseconds> idle();
-    bool fullscreen();
+    // Both thread-safe. nullopt without an X server; the idle time also
+    // where it is not trusted.
+    std::optional<std::chrono::milliseconds> idle(std::chrono::minutes away_after = {}) override;
+    std::optional<bool> fullscreen() override;
 
   private:
     struct Connection;
     Connection* connection();
 
+    const bool trusted_for_idle_;
     std::mutex mutex_;
     std::unique_ptr<Connection> connection_;
 };

@@ -1,0 +1,310 @@
+#include "platform/wayland/wayland_presence.h"
+
+#include <poll.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ext-idle-notify-v1-client-protocol.h"
+#include "idle-client-protocol.h"
+#include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
+
+namespace platform::wayland {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A compositor that does not answer in this time is taken as saying nothing:
+// a check never waits longer on it.
+constexpr int kAnswerMs = 200;
+
+wl_display* connect() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    return name == nullptr || *name == '\0' ? nullptr : wl_display_connect(name);
+}
+
+// Reads what has arrived, waiting up to `wait_ms` for more, and dispatches it.
+// False when the connection failed.
+bool read_events(wl_display* display, int wait_ms) {
+    while (wl_display_prepare_read(display) != 0) {
+        if (wl_display_dispatch_pending(display) < 0) {
+            return false;
+        }
+    }
+    wl_display_flush(display);
+    pollfd ready{wl_display_get_fd(display), POLLIN, 0};
+    if (poll(&ready, 1, wait_ms) > 0) {
+        if (wl_display_read_events(display) < 0) {
+            return false;
+        }
+    } else {
+        wl_display_cancel_read(display);
+    }
+    return wl_display_dispatch_pending(display) >= 0;
+}
+
+// wl_display_roundtrip with a time limit. True once the compositor answered.
+bool roundtrip(wl_display* display) {
+    bool done = false;
+    wl_callback* callback = wl_display_sync(display);
+    static const wl_callback_listener listener{
+        [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
+    wl_callback_add_listener(callback, &listener, &done);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerMs);
+    while (!done) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || !read_events(display, static_cast<int>(left))) {
+            break;
+        }
+    }
+    wl_callback_destroy(callback);
+    return done;
+}
+
+// The globals this program binds, as the registry names them.
+struct Globals {
+    std::uint32_t seat = 0;
+    std::uint32_t idle_notifier = 0;
+    std::uint32_t kwin_idle = 0;
+    std::uint32_t toplevels = 0;
+    std::uint32_t toplevels_version = 0;
+};
+
+wl_registry* list_globals(wl_display* display, Globals& globals) {
+    wl_registry* registry = wl_display_get_registry(display);
+    static const wl_registry_listener listener{
+        [](void* data, wl_registry*, uint32_t name, const char* interface, uint32_t version) {
+            auto& g = *static_cast<Globals*>(data);
+            const std::string_view offered = interface;
+            if (offered == wl_seat_interface.name && g.seat == 0) {
+                g.seat = name;
+            } else if (offered == ext_idle_notifier_v1_interface.name) {
+                g.idle_notifier = name;
+            } else if (offered == org_kde_kwin_idle_interface.name) {
+                g.kwin_idle = name;
+            } else if (offered == zwlr_foreign_toplevel_manager_v1_interface.name) {
+                g.toplevels = name;
+                g.toplevels_version = version;
+            }
+        },
+        [](void*, wl_registry*, uint32_t) {},
+    };
+    wl_registry_add_listener(registry, &listener, &globals);
+    return registry;
+}
+
+}  // namespace
+
+// One timer of the compositor's, set at the idle time that counts as away.
+struct WaylandPresence::IdleWatch {
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    wl_seat* seat = nullptr;
+    ext_idle_notifier_v1* notifier = nullptr;
+    org_kde_kwin_idle* kwin = nullptr;
+    ext_idle_notification_v1* notification = nullptr;
+    org_kde_kwin_idle_timeout* kwin_timeout = nullptr;
+    std::chrono::minutes after{-1};
+    bool idled = false;
+    Clock::time_point idled_at;
+
+    ~IdleWatch() {
+        unwatch();
+        if (notifier != nullptr) {
+            ext_idle_notifier_v1_destroy(notifier);
+        }
+        if (kwin != nullptr) {
+            org_kde_kwin_idle_destroy(kwin);
+        }
+        if (seat != nullptr) {
+            wl_seat_destroy(seat);
+        }
+        if (registry != nullptr) {
+            wl_registry_destroy(registry);
+        }
+        if (display != nullptr) {
+            wl_display_disconnect(display);
+        }
+    }
+
+    static void on_idled(void* data) {
+        auto* self = static_cast<IdleWatch*>(data);
+        self->idled = true;
+        self->idled_at = Clock::now();
+    }
+    static void on_resumed(void* data) { static_cast<IdleWatch*>(data)->idled = false; }
+
+    void unwatch() {
+        if (notification != nullptr) {
+            ext_idle_notification_v1_destroy(notification);
+            notification = nullptr;
+        }
+        if (kwin_timeout != nullptr) {
+            org_kde_kwin_idle_timeout_release(kwin_timeout);
+            kwin_timeout = nullptr;
+        }
+        idled = false;
+    }
+
+    void watch(std::chrono::minutes away_after) {
+        unwatch();
+        after = away_after;
+        const auto ms = static_cast<std::uint32_t>(
+            std::clamp<std::int64_t>(std::chrono::milliseconds(away_after).count(), 1, UINT32_MAX));
+        if (notifier != nullptr) {
+            static const ext_idle_notification_v1_listener listener{
+                [](void* data, ext_idle_notification_v1*) { on_idled(data); },
+                [](void* data, ext_idle_notification_v1*) { on_resumed(data); },
+            };
+            notification = ext_idle_notifier_v1_get_idle_notification(notifier, ms, seat);
+            ext_idle_notification_v1_add_listener(notification, &listener, this);
+        } else {
+            static const org_kde_kwin_idle_timeout_listener listener{
+                [](void* data, org_kde_kwin_idle_timeout*) { on_idled(data); },
+                [](void* data, org_kde_kwin_idle_timeout*) { on_resumed(data); },
+            };
+            kwin_timeout = org_kde_kwin_idle_get_idle_timeout(kwin, seat, ms);
+            org_kde_kwin_idle_timeout_add_listener(kwin_timeout, &listener, this);
+        }
+        wl_display_flush(display);
+    }
+
+    // A watch on the compositor at WAYLAND_DISPLAY; nullptr without one that
+    // offers a seat and an idle protocol.
+    static std::unique_ptr<IdleWatch> open() {
+        auto made = std::make_unique<IdleWatch>();
+        made->display = connect();
+        if (made->display == nullptr) {
+            return nullptr;
+        }
+        Globals globals;
+        made->registry = list_globals(made->display, globals);
+        if (!roundtrip(made->display) || globals.seat == 0 ||
+            (globals.idle_notifier == 0 && globals.kwin_idle == 0)) {
+            return nullptr;
+        }
+        made->seat = static_cast<wl_seat*>(
+            wl_registry_bind(made->registry, globals.seat, &wl_seat_interface, 1));
+        if (globals.idle_notifier != 0) {
+            made->notifier = static_cast<ext_idle_notifier_v1*>(wl_registry_bind(
+                made->registry, globals.idle_notifier, &ext_idle_notifier_v1_interface, 1));
+        } else {
+            made->kwin = static_cast<org_kde_kwin_idle*>(wl_registry_bind(
+                made->registry, globals.kwin_idle, &org_kde_kwin_idle_interface, 1));
+        }
+        return made;
+    }
+};
+
+WaylandPresence::WaylandPresence() = default;
+WaylandPresence::~WaylandPresence() = default;
+
+std::optional<std::chrono::milliseconds> WaylandPresence::idle(std::chrono::minutes away_after) {
+    std::lock_guard lock(mutex_);
+    if (idle_ && wl_display_get_error(idle_->display) != 0) {
+        idle_.reset();  // the compositor went away; a new one may be there
+    }
+    if (!idle_) {
+        idle_ = IdleWatch::open();
+        if (!idle_) {
+            return std::nullopt;
+        }
+    }
+    if (idle_->after != away_after) {
+        idle_->watch(away_after);
+    }
+    if (!read_events(idle_->display, 0)) {
+        idle_.reset();
+        return std::nullopt;
+    }
+    if (!idle_->idled) {
+        return std::chrono::milliseconds(0);
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(away_after + Clock::now() -
+                                                                 idle_->idled_at);
+}
+
+namespace {
+
+struct Toplevel {
+    zwlr_foreign_toplevel_handle_v1* handle = nullptr;
+    bool activated = false;
+    bool fullscreen = false;
+};
+
+void on_toplevel_state(void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* states) {
+    auto* toplevel = static_cast<Toplevel*>(data);
+    toplevel->activated = false;
+    toplevel->fullscreen = false;
+    const auto* state = static_cast<const std::uint32_t*>(states->data);
+    for (std::size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i) {
+        toplevel->activated |= state[i] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED;
+        toplevel->fullscreen |= state[i] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_FULLSCREEN;
+    }
+}
+
+const zwlr_foreign_toplevel_handle_v1_listener kToplevelListener{
+    [](void*, zwlr_foreign_toplevel_handle_v1*, const char*) {},
+    [](void*, zwlr_foreign_toplevel_handle_v1*, const char*) {},
+    [](void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {},
+    [](void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {},
+    on_toplevel_state,
+    [](void*, zwlr_foreign_toplevel_handle_v1*) {},
+    [](void*, zwlr_foreign_toplevel_handle_v1*) {},
+    [](void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {},
+};
+
+}  // namespace
+
+std::optional<bool> WaylandPresence::fullscreen() {
+    // A connection for this one question: the list of toplevels changes with
+    // every title any window sets, news nobody needs between checks.
+    wl_display* display = connect();
+    if (display == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<bool> answer;
+    Globals globals;
+    wl_registry* registry = list_globals(display, globals);
+    std::vector<std::unique_ptr<Toplevel>> toplevels;
+    zwlr_foreign_toplevel_manager_v1* manager = nullptr;
+    // The full-screen state came with version 2.
+    if (roundtrip(display) && globals.toplevels != 0 && globals.toplevels_version >= 2) {
+        manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(
+            wl_registry_bind(registry, globals.toplevels, &zwlr_foreign_toplevel_manager_v1_interface,
+                             std::min<std::uint32_t>(globals.toplevels_version, 3)));
+        static const zwlr_foreign_toplevel_manager_v1_listener listener{
+            [](void* data, zwlr_foreign_toplevel_manager_v1*,
+               zwlr_foreign_toplevel_handle_v1* handle) {
+                auto& list = *static_cast<std::vector<std::unique_ptr<Toplevel>>*>(data);
+                list.push_back(std::make_unique<Toplevel>(Toplevel{handle}));
+                zwlr_foreign_toplevel_handle_v1_add_listener(handle, &kToplevelListener,
+                                                             list.back().get());
+            },
+            [](void*, zwlr_foreign_toplevel_manager_v1*) {},
+        };
+        zwlr_foreign_toplevel_manager_v1_add_listener(manager, &listener, &toplevels);
+        if (roundtrip(display)) {
+            answer = std::any_of(toplevels.begin(), toplevels.end(),
+                                 [](const auto& t) { return t->activated && t->fullscreen; });
+        }
+    }
+    for (const auto& toplevel : toplevels) {
+        zwlr_foreign_toplevel_handle_v1_destroy(toplevel->handle);
+    }
+    if (manager != nullptr) {
+        zwlr_foreign_toplevel_manager_v1_destroy(manager);
+    }
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return answer;
+}
+
+}  // namespace platform::wayland
