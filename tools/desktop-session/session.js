@@ -161,7 +161,11 @@ export class Session {
   }
 
   spawn(name, command, args = [], stdio = ["ignore", "pipe", "pipe"]) {
-    const proc = spawn(command, args, { env: this.env, detached: true, stdio });
+    return this.adopt(name, spawn(command, args, { env: this.env, detached: true, stdio }));
+  }
+
+  /** Keeps `proc` among the session's children, which close() stops. */
+  adopt(name, proc) {
     const child = new Child(name, proc);
     this.children.push(child);
     return child;
@@ -388,7 +392,7 @@ async function startXvfb(session) {
   session.env.DISPLAY = `:${number}`;
 }
 
-async function startBus(session) {
+export async function startBus(session) {
   const bus = session.spawn("dbus-daemon", "dbus-daemon", [
     `--config-file=${join(ROOT, "tests/session-bus.conf")}`, "--nofork", "--print-address=1",
   ]);
@@ -410,7 +414,7 @@ async function watcherProperty(session, name) {
 }
 
 /** Runs a StatusNotifierWatcher and, with `host`, registers a host with it. */
-async function startTray(session, host) {
+export async function startTray(session, host) {
   session.spawn("status-notifier-watcher", "status-notifier-watcher");
   await session.gdbus("wait", "--session", "--timeout", "30", WATCHER);
   await waitFor(() => watcherProperty(session, "ProtocolVersion"), "the watcher's object");
