@@ -84,8 +84,9 @@ std::unique_ptr<scheduler::Loop> start_scheduler(AppHandle& app) {
             });
         },
         {.presence = [&app] {
-            const auto minutes = app.state.with_settings(
-                [](const models::Settings& s) { return std::max<std::int64_t>(s.idle_minutes, 1); });
+            const auto minutes = app.state.with_settings([](const models::Settings& s) {
+                return std::max<std::int64_t>(s.idle_minutes, 1);
+            });
             return app.shell.presence(std::chrono::minutes(minutes));
         }});
 }

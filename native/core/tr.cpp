@@ -15,6 +15,7 @@ constexpr Text kTexts[] = {
     {"pause", "⏸ 잠시 멈춤", "⏸ Pause"},
     {"resume", "▶ 다시 시작", "▶ Resume"},
     {"test", "테스트 알림", "Test notification"},
+    {"allReminders", "모든 알림 보기…", "All reminders…"},
     {"quit", "종료", "Quit"},
     {"tooltip", "BLINKER 건강 알림", "BLINKER health reminder"},
     {"winTitle", "BLINKER — 건강 알림", "BLINKER — Health Reminder"},

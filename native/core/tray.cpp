@@ -43,6 +43,8 @@ std::vector<platform::TrayItem> menu(const std::string& language) {
     for (std::size_t i = 0; i < kTestItems; ++i) {
         test.children.push_back({test_id(i), "", {}});
     }
+    // The rest of a long list is in the settings window.
+    test.children.push_back({"all-reminders", tr(language, "allReminders"), {}});
     return {{"open", tr(language, "open"), {}},
             std::move(pause),
             {"resume", tr(language, "resume"), {}},
@@ -84,6 +86,7 @@ void list_reminders(AppHandle& app, platform::Tray& tray) {
         }
         tray.set_visible(test_id(i), used);
     }
+    tray.set_visible("all-reminders", reminders.size() > kTestItems);
     tray.set_visible("test", !reminders.empty());
 }
 
@@ -195,6 +198,7 @@ void refresh(AppHandle& app) {
             }
         }
     }
+    tray.set_title(tr(language, "tooltip"));
     list_reminders(app, tray);
     show_now(app);
 }
@@ -211,7 +215,7 @@ void resume(AppHandle& app) {
 
 void on_menu(AppHandle& app, const std::string& id) {
     const std::int64_t now = scheduler::local_now().unix_seconds;
-    if (id == "open") {
+    if (id == "open" || id == "all-reminders") {
         app_windows::show_settings_async(app);
     } else if (id == "pause-30") {
         pause(app, now + 30 * 60);

@@ -12,7 +12,8 @@
 
 namespace tray {
 
-// The Test submenu lists this many reminders at most, the first first.
+// The Test submenu lists this many reminders at most, the first first; past
+// them, an entry opens the settings window with the whole list.
 inline constexpr std::size_t kTestItems = 12;
 
 // Builds the tray with labels in the settings' language and sets app.tray.

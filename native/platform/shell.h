@@ -142,6 +142,8 @@ class Tray {
     // A hidden item leaves the menu until shown again; every item starts shown.
     virtual void set_visible(const std::string& item_id, bool visible) = 0;
     virtual void set_tooltip(const std::string& text) = 0;
+    // The item's name as hosts list it; starts as the options' tooltip.
+    virtual void set_title(const std::string& title) = 0;
     // Paused, the icon turns to a greyed variant of itself with a pause badge.
     virtual void set_paused(bool paused) = 0;
 };

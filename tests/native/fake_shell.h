@@ -69,6 +69,7 @@ class FakeTray : public platform::Tray {
         }
     }
     void set_tooltip(const std::string& text) override { tooltip = text; }
+    void set_title(const std::string& text) override { title = text; }
     void set_paused(bool now_paused) override { paused = now_paused; }
 
     std::string label(const std::string& id) const {
@@ -97,6 +98,7 @@ class FakeTray : public platform::Tray {
     std::map<std::string, std::string> labels;
     std::set<std::string> hidden;
     std::string tooltip;
+    std::string title = options.tooltip;
     bool paused = false;
 
   private:

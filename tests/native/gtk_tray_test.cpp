@@ -679,6 +679,21 @@ TEST_F(GtkTray, TheToolTipFollowsSetTooltipAndHostsHearOfEachChange) {
     }
 }
 
+TEST_F(GtkTray, TheTitleFollowsSetTitleAndHostsHearOfEachChange) {
+    Watcher watcher(host_);
+    create_tray();
+    const std::string item = registered_item();
+    SignalCount changes(host_, "NewTitle");
+    const std::pair<const char*, int> steps[] = {
+        {"BLINKER health reminder", 1}, {"BLINKER health reminder", 1}, {"BLINKER 건강 알림", 2}};
+    for (const auto& [title, signals] : steps) {
+        tray_->set_title(title);
+        EXPECT_EQ(item_text(item, "Title"), title);
+        EXPECT_TRUE(run_until([&] { return changes.count() >= signals; }));
+        EXPECT_EQ(changes.count(), signals) << title;
+    }
+}
+
 TEST_F(GtkTray, PausedTheIconIsGreyWithABadgeAndHostsHearOfEachChange) {
     Watcher watcher(host_);
     create_tray(kItems, red_square_png());

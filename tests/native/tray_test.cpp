@@ -146,6 +146,41 @@ TEST_F(TrayTest, TestShowsTheChosenReminderEvenWhenDisabledOrPaused) {
               std::string::npos);
 }
 
+TEST_F(TrayTest, TheTitleFollowsTheLanguage) {
+    FakeTray& t = build("en");
+    EXPECT_EQ(t.title, "BLINKER health reminder");
+    models::Settings s = f.state.settings();
+    s.language = "ko";
+    f.state.replace_settings(s);
+    tray::refresh(f.app);
+    EXPECT_EQ(t.title, "BLINKER 건강 알림");
+}
+
+// Past a dozen reminders the Test submenu ends with an entry that opens the
+// whole list.
+TEST_F(TrayTest, ALongListEndsTheTestMenuWithAnEntryForAllReminders) {
+    for (const std::size_t count : {tray::kTestItems, tray::kTestItems + 1, std::size_t{40}}) {
+        models::Settings s;
+        s.language = "en";
+        for (std::size_t i = 0; i < count; ++i) {
+            models::Reminder r = models::Reminder::make_new();
+            r.id = "r" + std::to_string(i);
+            s.reminders.push_back(r);
+        }
+        f.state.replace_settings(s);
+        FakeTray& t = *(tray = tray::build(f.app), f.shell.tray);
+        const bool more = count > tray::kTestItems;
+        EXPECT_EQ(t.visible("all-reminders"), more) << count;
+        EXPECT_EQ(t.label("all-reminders"), "All reminders…");
+        EXPECT_TRUE(t.visible("test-" + std::to_string(tray::kTestItems - 1))) << count;
+        if (more) {
+            ASSERT_TRUE(t.click("all-reminders"));
+            f.shell.run_posted();
+            EXPECT_NE(f.shell.window("settings"), nullptr) << count;
+        }
+    }
+}
+
 TEST_F(TrayTest, WithNoRemindersThereIsNoTestMenu) {
     f.state.replace_settings(models::Settings{});
     FakeTray& t = build("ko");

@@ -46,6 +46,7 @@ class GtkTray final : public Tray {
     GtkTray(TrayOptions options, GdkPixbuf* icon)
         : options_(std::move(options)),
           tooltip_(options_.tooltip),
+          title_(options_.tooltip),
           icon_(icon),
           paused_icon_(paused_variant(icon)),
           menu_(GTK_MENU(gtk_menu_new())) {
@@ -113,6 +114,16 @@ class GtkTray final : public Tray {
         }
     }
 
+    void set_title(const std::string& title) override {
+        title_ = title;
+        if (status_item_) {
+            status_item_->set_title(title);
+        }
+        if (fallback_) {
+            fallback_->set_title(title);
+        }
+    }
+
     void set_paused(bool paused) override {
         if (paused == paused_) {
             return;
@@ -168,7 +179,7 @@ class GtkTray final : public Tray {
             tell_shown();
         };
         status_item_ = StatusNotifierItem::create(
-            bus, {options_.id, options_.tooltip, tooltip_, current_icon(), kMenuPath},
+            bus, {options_.id, title_, tooltip_, current_icon(), kMenuPath},
             std::move(callbacks));
     }
 
@@ -178,7 +189,7 @@ class GtkTray final : public Tray {
             fallback_.reset();
         } else if (!fallback_) {
             fallback_ = std::make_unique<XEmbedIcon>(
-                current_icon(), options_.tooltip, tooltip_, menu_, [this] { activate(); },
+                current_icon(), title_, tooltip_, menu_, [this] { activate(); },
                 [this] { tell_shown(); });
         }
     }
@@ -238,6 +249,7 @@ class GtkTray final : public Tray {
 
     TrayOptions options_;  // its tooltip names the icon
     std::string tooltip_;
+    std::string title_;
     GdkPixbuf* icon_;
     GdkPixbuf* paused_icon_;  // derived from icon_ once
     bool paused_ = false;

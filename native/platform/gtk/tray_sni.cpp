@@ -41,6 +41,7 @@ constexpr const char* kIntrospection = R"xml(
     <property name="Menu" type="o" access="read"/>
     <signal name="NewIcon"/>
     <signal name="NewToolTip"/>
+    <signal name="NewTitle"/>
     <method name="ContextMenu">
       <arg name="x" type="i" direction="in"/>
       <arg name="y" type="i" direction="in"/>
@@ -161,6 +162,13 @@ void StatusNotifierItem::set_tooltip(const std::string& text) {
     if (text != tooltip_) {
         tooltip_ = text;
         emit("NewToolTip");
+    }
+}
+
+void StatusNotifierItem::set_title(const std::string& title) {
+    if (title != title_) {
+        title_ = title;
+        emit("NewTitle");
     }
 }
 

@@ -42,6 +42,8 @@ class StatusNotifierItem {
 
     // Hosts hear of a change through NewToolTip.
     void set_tooltip(const std::string& text);
+    // Hosts hear of a change through NewTitle.
+    void set_title(const std::string& title);
     // Replaces the icon (not kept); hosts hear of it through NewIcon.
     void set_icon(GdkPixbuf* icon);
 

@@ -45,6 +45,10 @@ void XEmbedIcon::set_tooltip(const std::string& text) {
     gdk_error_trap_pop_ignored();
 }
 
+void XEmbedIcon::set_title(const std::string& title) {
+    gtk_status_icon_set_title(GTK_STATUS_ICON(status_icon_), title.c_str());
+}
+
 void XEmbedIcon::set_icon(GdkPixbuf* icon) {
     gtk_status_icon_set_from_pixbuf(GTK_STATUS_ICON(status_icon_), icon);
 }

@@ -22,6 +22,7 @@ class XEmbedIcon {
     XEmbedIcon& operator=(const XEmbedIcon&) = delete;
 
     void set_tooltip(const std::string& text);
+    void set_title(const std::string& title);
     void set_icon(GdkPixbuf* icon);  // keeps a reference
 
     // Whether a system tray shows the icon: it is docked, or a tray runs on
