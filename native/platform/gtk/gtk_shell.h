@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/assets/assets.h"
-#include "platform/shell.h"
 #include "platform/linux/session_presence.h"
+#include "platform/shell.h"
 
 namespace platform::gtk {
 

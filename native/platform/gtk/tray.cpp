@@ -179,8 +179,7 @@ class GtkTray final : public Tray {
             tell_shown();
         };
         status_item_ = StatusNotifierItem::create(
-            bus, {options_.id, title_, tooltip_, current_icon(), kMenuPath},
-            std::move(callbacks));
+            bus, {options_.id, title_, tooltip_, current_icon(), kMenuPath}, std::move(callbacks));
     }
 
     // An XEmbed tray lives on an X server: natively on Wayland there is none.

@@ -277,9 +277,9 @@ std::optional<bool> WaylandPresence::fullscreen() {
     zwlr_foreign_toplevel_manager_v1* manager = nullptr;
     // The full-screen state came with version 2.
     if (roundtrip(display) && globals.toplevels != 0 && globals.toplevels_version >= 2) {
-        manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(
-            wl_registry_bind(registry, globals.toplevels, &zwlr_foreign_toplevel_manager_v1_interface,
-                             std::min<std::uint32_t>(globals.toplevels_version, 3)));
+        manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(wl_registry_bind(
+            registry, globals.toplevels, &zwlr_foreign_toplevel_manager_v1_interface,
+            std::min<std::uint32_t>(globals.toplevels_version, 3)));
         static const zwlr_foreign_toplevel_manager_v1_listener listener{
             [](void* data, zwlr_foreign_toplevel_manager_v1*,
                zwlr_foreign_toplevel_handle_v1* handle) {
