@@ -8,7 +8,7 @@ import { mkdirSync, renameSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 
-import { waitFor } from "../../tools/desktop-session/session.js";
+import { waitFor, within } from "../../tools/desktop-session/session.js";
 
 const run = promisify(execFile);
 
@@ -231,7 +231,7 @@ export async function answerFileChooser(session, { path, prefix } = {}) {
   await waitFor(async () => {
     if (await closed()) return true;
     if ((await activeWindow(session)) === id) await pressKeys(session, key);
-    return waitFor(closed, "the file chooser to close", 1500).catch(() => false);
+    return within(closed, 1500);
   }, "the file chooser to close");
 }
 
