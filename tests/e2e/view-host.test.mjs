@@ -43,12 +43,17 @@ async function showTestToast(session) {
   await waitFor(async () => (await session.window("notify"))?.visible, "the test toast");
 }
 
-/** Closes every window from its own page, as its close button does. */
+/**
+ * Closes every window from its own page, as its close button does. A window
+ * may go with another one's close; a page that cannot be asked is a failure.
+ */
 async function closeAll(session) {
   for (const { label } of await session.windows()) {
     await session
       .eval(label, "setTimeout(() => window.__BLINKER__.currentWindow().close(), 0); return true;")
-      .catch(() => {});
+      .catch(async (error) => {
+        if ((await session.window(label)) !== undefined) throw new Error(`closing ${label}: ${error.message}`);
+      });
   }
   await waitFor(async () => (await session.windows()).length === 0, "every window to close");
 }
@@ -81,7 +86,8 @@ describe("the view host", () => {
     await clickElement(session, "settings", ".rmain", 0);
     await waitFor(() => evalPage(session, "settings", `return Boolean(document.querySelector("#f-layout"));`), "the reminder editor");
     await clickElement(session, "settings", "#f-layout");
-    await waitFor(async () => (await session.window("posedit"))?.visible, "the layout editor");
+    // The layout editor's window shows at once; its page comes up a while later.
+    await waitFor(() => evalPage(session, "posedit", `return document.getElementById("pe-toast") !== null;`), "the layout editor");
     assert.deepEqual(engineLibraries(app.proc.pid), []);
     await closeAll(session);
   });
