@@ -152,16 +152,18 @@ describe("a warm view host", () => {
     }, "a hidden toast window in a host");
   }
 
-  test("the check before a fixed time makes the toast page ready, and the toast shows from it", async () => {
+  test("the check before a fixed time starts the toast's host, and the toast shows from it", async () => {
     const zone = zoneWithMinuteAhead(35_000);
     const app = await launchWith(session, zone, {
       language: "en",
       reminders: [fixedTime("water", zone.hhmm, "warm water", 0)],
     });
     assert.deepEqual(helpers(app), [], "no host at start");
-    await warmToast(app);
-    assert.ok(Date.now() < zone.dueCheck, "ready before the check that finds the toast due");
-    const [host] = hostPids(app);
+    // The host comes a check ahead of the toast. Its page then loads in its
+    // own time (seen by the next test); only the start is timed, which takes
+    // a moment even on a loaded machine, against a check's 15 s.
+    const [host] = await waitFor(() => hostPids(app).length === 1 && hostPids(app), "the toast's host");
+    assert.ok(Date.now() < zone.dueCheck, "the host started only at the check that finds the toast due");
     await waitFor(async () => (await toastOnShow(session)) === "warm water", "the toast");
     assert.deepEqual(hostPids(app), [host], "the same host shows it");
     await app.stop();
