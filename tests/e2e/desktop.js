@@ -8,7 +8,7 @@ import { mkdirSync, renameSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 
-import { waitFor } from "../../tools/desktop-session/session.js";
+import { PYTHON, waitFor, within } from "../../tools/desktop-session/session.js";
 
 const run = promisify(execFile);
 
@@ -206,6 +206,34 @@ function focusedChooser(session) {
   }, "the file chooser");
 }
 
+// Prints the text on the clipboard of the session's display.
+const READ_CLIPBOARD = `
+import gi
+gi.require_version("Gdk", "3.0")
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, Gtk
+print(Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text() or "", end="")
+`;
+
+/**
+ * Types `text` into the text field that has the keyboard focus and makes sure
+ * it holds just that. GTK drops keys that reach a field it has just shown and
+ * not yet realized ("gtk_widget_event: assertion 'WIDGET_REALIZED_FOR_EVENT'
+ * failed"), as a chooser's location entry right after ctrl+L on a loaded
+ * machine: the field is read back through the clipboard and typed over until
+ * it holds the text.
+ */
+async function fillEntry(session, text) {
+  await typeText(session, text);
+  await waitFor(async () => {
+    await pressKeys(session, "ctrl+a", "ctrl+c");
+    const held = (await run(PYTHON, ["-c", READ_CLIPBOARD], { env: session.env, timeout: 20_000 })).stdout;
+    if (held === text) return true;
+    await typeText(session, text); // over the selection
+    return false;
+  }, `the text field to hold "${text}"`);
+}
+
 /**
  * Answers the file chooser the app is about to show, as a person would, and
  * waits until it is gone. `path`: types it into the location entry (ctrl+L)
@@ -221,7 +249,7 @@ export async function answerFileChooser(session, { path, prefix } = {}) {
     key = "Return";
   } else if (path !== undefined) {
     await pressKeys(session, "ctrl+l");
-    await typeText(session, path);
+    await fillEntry(session, path);
     key = "Return";
   }
   // While the chooser still reads the folder just typed it may let a Return
@@ -231,7 +259,7 @@ export async function answerFileChooser(session, { path, prefix } = {}) {
   await waitFor(async () => {
     if (await closed()) return true;
     if ((await activeWindow(session)) === id) await pressKeys(session, key);
-    return waitFor(closed, "the file chooser to close", 1500).catch(() => false);
+    return within(closed, 1500);
   }, "the file chooser to close");
 }
 

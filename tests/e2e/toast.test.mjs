@@ -138,6 +138,12 @@ describe("the toast window", () => {
     const crust = [230, 1000];
     assert.equal((await pixel(TOAST_PICTURE, ...clear))[3], 0);
     assert.equal((await pixel(TOAST_PICTURE, ...crust))[3], 255);
+    // The toast slides in; on a loaded machine its entrance may still run, and
+    // the picture's box is only where it stays once it has ended.
+    await waitFor(
+      () => evalPage(session, "notify", `return document.getAnimations().every((a) => a.playState === "finished");`),
+      "the toast's entrance to end",
+    );
     const img = await evalPage(
       session,
       "notify",
@@ -150,11 +156,6 @@ describe("the toast window", () => {
       Math.round(win.y + img.top + (py / img.natural) * img.height),
     ];
     const shot = join(session.dir, "transparency.png");
-    // The toast slides in; on a loaded machine its entrance may still run.
-    await waitFor(
-      () => evalPage(session, "notify", `return document.getAnimations().every((a) => a.playState === "finished");`),
-      "the toast's entrance to end",
-    );
     // The compositor shows a page's frames a moment after the page drew them.
     await waitFor(async () => {
       await session.screenshot(shot);

@@ -11,7 +11,7 @@ import { execFile, spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { promisify } from "node:util";
+import { inspect, promisify } from "node:util";
 
 import { parseGVariant, parseGVariantString } from "./gvariant.js";
 
@@ -39,9 +39,39 @@ const HOOK = {
   iface: "com.velno_blinker.Test",
 };
 
+/** Where a wait that timed out leaves its screenshot of each open session. */
+const FAILURES = join(ROOT, "build/e2e/failures");
+
+/** Sessions open in this process: a wait that times out describes each. */
+const openSessions = new Set();
+
+/**
+ * Polls `probe` every 100 ms until it returns a value other than
+ * undefined/false or `deadlineMs` has passed: { done, value, error }, where a
+ * wait not done holds what the probe last returned or threw.
+ */
+async function poll(probe, deadlineMs) {
+  const end = Date.now() + deadlineMs;
+  let seen = { done: false, value: undefined, error: undefined };
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value !== undefined && value !== false) return { done: true, value, error: undefined };
+      seen = { done: false, value, error: undefined };
+    } catch (error) {
+      seen = { done: false, value: undefined, error };
+    }
+    if (Date.now() > end) return seen;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
 /**
  * Polls `probe` until it returns a value other than undefined/false.
  * A long deadline turns a hang into a failure; it is not a timing assumption.
+ * The failure says what was awaited, what the probe last saw, and describes
+ * every session open in this process: a screenshot, the app's windows, the
+ * windows on the screen and the app's output.
  * @template T
  * @param {() => Promise<T> | T} probe
  * @param {string} what described in the failure
@@ -49,20 +79,38 @@ const HOOK = {
  * @returns {Promise<T>}
  */
 export async function waitFor(probe, what, deadlineMs = 60_000) {
-  const end = Date.now() + deadlineMs;
-  let last;
-  for (;;) {
-    try {
-      const value = await probe();
-      if (value !== undefined && value !== false) return value;
-    } catch (error) {
-      last = error;
-    }
-    if (Date.now() > end) {
-      throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
+  const seen = await poll(probe, deadlineMs);
+  if (seen.done) return seen.value;
+  const lines = [`timed out after ${Math.round(deadlineMs / 1000)} s waiting for ${what}`];
+  if (seen.error) lines.push(`the last look failed: ${seen.error.message}`);
+  else if (seen.value !== undefined && seen.value !== false) lines.push(`last seen: ${inspect(seen.value)}`);
+  for (const session of openSessions) lines.push(await session.describe(what));
+  throw new Error(lines.join("\n"));
+}
+
+/**
+ * Whether `probe` comes true within `deadlineMs`: its value, or undefined.
+ * For a step that is tried again when it did not take, not for a failure.
+ */
+export async function within(probe, deadlineMs) {
+  const seen = await poll(probe, deadlineMs);
+  return seen.done ? seen.value : undefined;
+}
+
+/** The last `count` lines of `text`, indented. */
+function tail(text, count = 40) {
+  const lines = text.trimEnd().split("\n");
+  const shown = lines.slice(-count).map((line) => `    ${line}`);
+  return lines.length > count ? [`    (${lines.length - count} lines before)`, ...shown].join("\n") : shown.join("\n");
+}
+
+/** `promise`, or a rejection after `ms`: a failure report must not hang on a stuck app. */
+function bounded(promise, ms) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`no answer in ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }
 
 /** Live (not zombie) processes of a process group. */
@@ -98,8 +146,11 @@ class Child {
       proc.on("exit", (code, signal) => resolveExit({ code, signal })),
     );
     this.done = false;
-    this.exited.then(() => {
+    /** How it ended, once it has. */
+    this.exit = undefined;
+    this.exited.then((exit) => {
       this.done = true;
+      this.exit = exit;
     });
   }
 
@@ -120,12 +171,7 @@ class Child {
       } catch {
         return;
       }
-      try {
-        await waitFor(() => liveProcesses(pgid).length === 0, `${this.name} to end`, graceMs);
-        return;
-      } catch {
-        // escalate
-      }
+      if (await within(() => liveProcesses(pgid).length === 0, graceMs)) return;
     }
   }
 }
@@ -137,6 +183,9 @@ export class Session {
     this.display = display;
     /** @type {Child[]} */
     this.children = [];
+    /** The file of the last screenshot taken, for a failure's report. */
+    this.lastScreenshot = undefined;
+    openSessions.add(this);
   }
 
   /** The per-user directories of the session. */
@@ -337,6 +386,7 @@ export class Session {
     const args = ["-window", "root"];
     if (area) args.push("-crop", `${area.width}x${area.height}+${area.x}+${area.y}`);
     await run("import", [...args, file], { env: this.env });
+    this.lastScreenshot = file;
     return file;
   }
 
@@ -345,7 +395,57 @@ export class Session {
     return Number((await run("identify", ["-format", "%k", file])).stdout);
   }
 
+  /**
+   * What a failure report says of this session: the last screenshot a test
+   * took, a screenshot of the screen now, the app's windows by its own
+   * account, the windows on the screen, and the output of the app and of any
+   * helper that ended.
+   */
+  async describe(what) {
+    const lines = [`session ${this.display}:`];
+    const add = async (label, look) => {
+      try {
+        lines.push(`  ${label}: ${await bounded(look(), 15_000)}`);
+      } catch (error) {
+        lines.push(`  ${label}: unknown (${error.message.split("\n")[0]})`);
+      }
+    };
+    if (this.lastScreenshot) lines.push(`  last screenshot taken: ${this.lastScreenshot}`);
+    await add("the screen now", () => {
+      mkdirSync(FAILURES, { recursive: true });
+      const slug = what.replace(/[^\p{L}\p{N}]+/gu, "-").slice(0, 60);
+      return this.screenshot(join(FAILURES, `${new Date().toISOString()}-display${this.display.slice(1)}-${slug}.png`));
+    });
+    await add("the app's windows", async () => JSON.stringify(await this.windows()));
+    await add("windows on the screen", async () => {
+      const active = await run("xdotool", ["getactivewindow"], { env: this.env }).then(
+        ({ stdout }) => Number(stdout),
+        () => undefined,
+      );
+      const { stdout } = await run("xprop", ["-root", "_NET_CLIENT_LIST_STACKING"], { env: this.env });
+      const shown = [];
+      for (const id of [...stdout.matchAll(/0x[0-9a-f]+/gi)].map((m) => Number(m[0]))) {
+        const props = await run("xprop", ["-id", String(id), "WM_NAME", "_NET_WM_STATE"], { env: this.env });
+        const name = /WM_NAME\([^)]*\) = (.*)/.exec(props.stdout)?.[1] ?? "(no name)";
+        shown.push(`${name}${id === active ? " [focused]" : ""}`);
+      }
+      return shown.length === 0 ? "none" : `bottom to top: ${shown.join(", ")}`;
+    });
+    // The app as it runs (or its last start), and helpers that failed.
+    const apps = this.children.filter((child) => child.name === "velno-blinker");
+    const running = apps.filter((child) => child.running);
+    const failed = this.children.filter(
+      (child) => child.name !== "velno-blinker" && child.exit && (child.exit.code !== 0 || child.exit.signal),
+    );
+    for (const child of [...(running.length > 0 ? running : apps.slice(-1)), ...failed]) {
+      const state = child.running ? "running" : `ended ${JSON.stringify(child.exit)}`;
+      lines.push(`  ${child.name} (pid ${child.proc.pid}, ${state}), its output:\n${child.output.trim() ? tail(child.output) : "    (none)"}`);
+    }
+    return lines.join("\n");
+  }
+
   async close() {
+    openSessions.delete(this);
     for (const child of [...this.children].reverse()) await child.stop();
     rmSync(this.dir, { recursive: true, force: true });
   }
