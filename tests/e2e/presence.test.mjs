@@ -1,7 +1,7 @@
 // Reminders and the person at the desk, in the real application: toasts due
 // together show one after another; nothing shows while nobody is there (no
-// input for idleMinutes, by the X server's count or by the desktop's idle
-// monitor, which wins) and the held reminder shows on the return; a
+// input for idleMinutes, by the X server's count, which on X11 wins over the
+// desktop's idle monitor) and the held reminder shows on the return; a
 // full-screen window or do-not-disturb holds toasts until it ends.
 //
 // Each test has a session of its own (the X server's idle time is per
@@ -190,29 +190,19 @@ describe("reminders and presence", { concurrency: 4 }, () => {
       await leaves(session);
     }));
 
-  test("the desktop's idle monitor wins over the X server's idle time", () =>
+  test("on X11 the X server's idle time wins over the desktop's idle monitor", () =>
     inSession(async (session, services) => {
       await services.send("idle-monitor 600000");
       const zone = zoneWithMinuteAhead(10_000);
-      const message = "away by the idle monitor";
+      const message = "here by the X server's count";
       await launchWith(session, zone, {
         idlePause: true,
         idleMinutes: 1,
         reminders: [fixedTime("monitor", zone.hhmm, message, 2)],
       });
-      // The pointer moves around the due check: the X server's idle time stays small.
+      // The X server has seen input well within the minute; the monitor's ten minutes do not count.
       await moveThePointer(session);
-      await services.checkAt(zone.dueCheck);
-      const lastInput = await moveThePointer(session);
-      const checked = await services.checkAt(zone.dueCheck + CHECK_MS);
-      assert.ok(checked - lastInput < 60_000, "the X server's idle time reached a minute");
-      assert.ok(services.asked("GetIdletime").some((t) => t >= zone.dueCheck), "the idle monitor was not asked");
-      assert.ok(await noToastYet(session), "a toast showed while the idle monitor said nobody was there");
-
-      // Without the idle monitor the X server's count decides: the person is back.
-      await services.send("drop idle-monitor");
-      await moveThePointer(session);
-      assert.equal(await waitFor(() => toastOnShow(session), "the held toast", SHOWS_WITHIN_MS), message);
+      assert.equal(await waitFor(() => toastOnShow(session), "the toast", SHOWS_WITHIN_MS), message);
       await leaves(session);
     }));
 });

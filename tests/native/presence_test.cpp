@@ -213,7 +213,8 @@ TEST_F(PresenceOnX11, X11IdleGrowsWithoutInputAndAPointerMoveResetsIt) {
 TEST_F(PresenceOnX11, OnX11TheXServersIdleTimeComesFirst) {
     auto desktop = x11_session();
     for (const std::vector<std::string>& services :
-         {std::vector<std::string>{}, {"--idle-monitor", "123456789"},
+         {std::vector<std::string>{},
+          {"--idle-monitor", "123456789"},
           {"--screensaver-idle", "4321", "--kde-screensaver"}}) {
         Services running(services);
         expect_x11_idle(*desktop);
