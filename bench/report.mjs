@@ -1,7 +1,10 @@
 // Turns one bench run's raw files into the tables of bench/README.md:
 // idle cost beside the peers, latency, native hot paths and the budgets.
-//   node bench/report.mjs RESULTS_DIR    (peers.txt, latency.txt, native.json, fast-day.txt)
-// Prints Markdown; every figure is the median over the runs, [min..max] after it.
+//   node bench/report.mjs RESULTS_DIR
+//   (peers.txt, sni.txt, latency.txt, native.json, fast-day.txt)
+// Prints Markdown; every figure is the median over the runs, [min..max] after
+// it, except the wake-ups, which are also given run by run: a run far from
+// the others is flagged and told apart below its table.
 
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -59,7 +62,51 @@ function addDerived(table) {
   return table;
 }
 
-const idle = addDerived(readMetrics(join(dir, "peers.txt")));
+const idleFiles = ["peers.txt", "sni.txt"].map((f) => join(dir, f));
+const idle = addDerived(Object.assign({}, ...idleFiles.map(readMetrics)));
+
+/** The `key=value` fields of every line of the idle files that starts with `kind`. */
+const idleLines = (kind) =>
+  idleFiles
+    .filter(existsSync)
+    .flatMap((f) => readFileSync(f, "utf8").split("\n"))
+    .filter((l) => l.startsWith(`${kind} `))
+    .map(fieldsOf);
+
+// Each run's wake-ups, [{ run, value, load }] per label, in run order.
+const wakeupRuns = {};
+for (const f of idleLines("idle-cost")) {
+  if (f.run === "0" || f.value === "NA") continue;
+  if (f.metric === "idle_wakeups_per_s" || f.metric === "loadavg_1m_at_start") {
+    const runs = (wakeupRuns[f.label] ??= []);
+    let entry = runs.find((r) => r.run === Number(f.run));
+    if (!entry) runs.push((entry = { run: Number(f.run) }));
+    entry[f.metric === "idle_wakeups_per_s" ? "value" : "load"] = Number(f.value);
+  }
+}
+
+// A run is far from the others when it woke over twice as often as their
+// median and 0.05/s or more above it (three wake-ups in a minute): the
+// median of the others, else undefined. Only the high side: what a run can
+// gain over the app's own checks is wake-ups, and that is what to explain.
+function far(runs, entry) {
+  const others = median(runs.filter((r) => r !== entry && r.value !== undefined).map((r) => r.value));
+  if (others === undefined || entry.value === undefined) return undefined;
+  return entry.value > 2 * others && entry.value - others >= 0.05 ? others : undefined;
+}
+
+/** What woke in a run (sni-idle.mjs's timeline): "thread ×count at s, s, …" per thread. */
+function whatWoke(label, run) {
+  const byThread = {};
+  for (const f of idleLines("wakeup")) {
+    if (f.label !== label || Number(f.run) !== run) continue;
+    const t = (byThread[f.thread] ??= { count: 0, at: [] });
+    t.count += Number(f.count);
+    t.at.push(`${f.t}${Number(f.count) > 1 ? `(${f.count})` : ""}`);
+  }
+  const parts = Object.entries(byThread).map(([name, t]) => `${name} ×${t.count} at ${t.at.join(", ")} s`);
+  return parts.length ? parts.join("; ") : undefined;
+}
 const latency = readMetrics(join(dir, "latency.txt")).blinker ?? {};
 
 const ROWS = [
@@ -67,6 +114,7 @@ const ROWS = [
   ["anonymous (MiB)", "anon_kib", 1 / 1024],
   ["PSS (MiB)", "pss_kib", 1 / 1024],
   ["voluntary wake-ups per s", "idle_wakeups_per_s", 1, 2],
+  ["voluntary wake-ups per s, each run", "each run"],
   ["CPU per idle minute (ms)", "cpu_ms_per_min", 1],
   ["processes", "procs", 1, 0],
   ["tree RSS at the window's end (MiB)", "rss_end_kib", 1 / 1024],
@@ -74,8 +122,15 @@ const ROWS = [
   ["machine load (1 min) at the start", "loadavg_1m_at_start", 1, 1],
 ];
 
-// Modes: "" (no tray host) and "+tray" (XEmbed host), as peers.sh labels them.
-const modes = [...new Set(Object.keys(idle).map((l) => (l.endsWith("+tray") ? "+tray" : "")))];
+// Modes: "" (no tray host) and "+tray" (XEmbed host), as peers.sh labels
+// them, and "+sni" (StatusNotifierItem host, sni-idle.mjs).
+const modeOf = (label) => /\+(tray|sni)$/.exec(label)?.[0] ?? "";
+const modes = [...new Set(Object.keys(idle).map(modeOf))];
+const MODE_NAMES = {
+  "": "no tray host",
+  "+tray": "with an XEmbed tray host (trayer)",
+  "+sni": "with a StatusNotifierItem host (the private desktop's watcher and host)",
+};
 const out = [];
 const budgets = [];
 
@@ -95,30 +150,53 @@ for (const mode of modes) {
     [`blinker${mode}`, "blinker, tray only"],
     [`blinker-toast${mode}`, "blinker, after a toast"],
     ...Object.keys(idle)
-      .filter((l) => !l.startsWith("blinker") && (mode ? l.endsWith(mode) : !l.endsWith("+tray")))
+      .filter((l) => !l.startsWith("blinker") && modeOf(l) === mode)
       .map((l) => [l, l]),
   ].filter(([l]) => idle[l]);
-  const runs = Math.max(...cols.map(([l]) => idle[l].rss_kib?.length ?? 0));
-  out.push(`### Idle cost, ${mode ? "with an XEmbed tray host (trayer)" : "no tray host"} (runs: ${runs})`, "");
+  const runs = Math.max(...cols.map(([l]) => idle[l].idle_wakeups_per_s?.length ?? 0));
+  out.push(`### Idle cost, ${MODE_NAMES[mode]} (runs: ${runs})`, "");
   out.push(`| | ${cols.map(([, name]) => name).join(" | ")} |`, `|---|${cols.map(() => "---").join("|")}|`);
+  const notes = [];
+  const eachRun = (label, name) =>
+    (wakeupRuns[label] ?? [])
+      .map((entry) => {
+        const others = far(wakeupRuns[label], entry);
+        if (others === undefined) return fmt(entry.value, 2);
+        const load = entry.load === undefined ? "" : `; machine load ${fmt(entry.load, 1)} at its start`;
+        const woke = whatWoke(label, entry.run);
+        notes.push(`- ${name}, run ${entry.run}: ${fmt(entry.value, 2)}/s against ${fmt(others, 2)}/s in the others` +
+          `${load}${woke ? `; what woke: ${woke}` : ""}.`);
+        return `**${fmt(entry.value, 2)} (far)**`;
+      })
+      .join(", ") || "NA";
   for (const [name, metric, scale, digits] of ROWS) {
-    out.push(`| ${name} | ${cols.map(([l]) => cell(idle[l][metric], scale, digits)).join(" | ")} |`);
+    if (!cols.some(([l]) => idle[l][metric] !== undefined) && metric !== "each run") continue;
+    const cells = cols.map(([l, colName]) => (metric === "each run" ? eachRun(l, colName) : cell(idle[l][metric], scale, digits)));
+    out.push(`| ${name} | ${cells.join(" | ")} |`);
   }
   out.push("");
+  if (notes.length) out.push("Runs far from the others:", "", ...notes, "");
 
   const peer = idle[`${PEER}${mode}`];
   const med = (label, metric) => median(idle[label]?.[metric]);
-  const peerRss = median(peer?.rss_kib);
-  const ctx = mode ? " (tray host)" : " (no tray host)";
-  budget(`tray only: tree RSS ≤ 0.3 × ${PEER}${ctx}`, mib(med(`blinker${mode}`, "rss_kib")),
-    mib(peerRss === undefined ? undefined : 0.3 * peerRss), "MiB");
-  budget(`after a toast: tree RSS ≤ 1.0 × ${PEER}${ctx}`, mib(med(`blinker-toast${mode}`, "rss_kib")),
-    mib(peerRss), "MiB");
-  budget(`tray only: wake-ups ≤ 0.2/s${ctx}`, med(`blinker${mode}`, "idle_wakeups_per_s"), 0.2, "/s", 2);
-  budget(`after a toast: wake-ups ≤ 0.2/s${ctx}`, med(`blinker-toast${mode}`, "idle_wakeups_per_s"), 0.2, "/s", 2);
-  const peerWindow = median(peer?.startup_window_s);
-  budget(`start to tray item registered ≤ ${PEER}'s start to first window${ctx}`,
-    median(latency.tray_registered_ms), peerWindow === undefined ? undefined : peerWindow * 1000, "ms", 0);
+  const ctx = { "": " (no tray host)", "+tray": " (XEmbed host)", "+sni": " (StatusNotifierItem host)" }[mode];
+  if (peer) {
+    const peerRss = median(peer.rss_kib);
+    budget(`tray only: tree RSS ≤ 0.3 × ${PEER}${ctx}`, mib(med(`blinker${mode}`, "rss_kib")),
+      mib(peerRss === undefined ? undefined : 0.3 * peerRss), "MiB");
+    budget(`after a toast: tree RSS ≤ 1.0 × ${PEER}${ctx}`, mib(med(`blinker-toast${mode}`, "rss_kib")),
+      mib(peerRss), "MiB");
+  }
+  // Every run within it, so the highest run is the one measured.
+  const worst = (label) =>
+    idle[label]?.idle_wakeups_per_s?.length ? Math.max(...idle[label].idle_wakeups_per_s) : undefined;
+  budget(`tray only: wake-ups ≤ 0.1/s in every run${ctx}`, worst(`blinker${mode}`), 0.1, "/s", 2);
+  budget(`after a toast: wake-ups ≤ 0.1/s in every run${ctx}`, worst(`blinker-toast${mode}`), 0.1, "/s", 2);
+  if (peer) {
+    const peerWindow = median(peer.startup_window_s);
+    budget(`start to tray item registered ≤ ${PEER}'s start to first window${ctx}`,
+      median(latency.tray_registered_ms), peerWindow === undefined ? undefined : peerWindow * 1000, "ms", 0);
+  }
 }
 
 const LATENCY_ROWS = [

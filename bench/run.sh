@@ -11,6 +11,8 @@
 #      the app with the tray only, the app after one toast came and went
 #      (bench/blinker-idle.sh --toast), and the peers workrave and safeeyes,
 #      which it installs (Debian packages) when they are missing
+#   5. idle wake-ups with a StatusNotifierItem host (bench/sni-idle.mjs), tray
+#      only and after a toast, as many runs, in the private desktop
 # and prints the tables of bench/README.md (bench/report.mjs). Raw figures and
 # the report stay in the results directory.
 #
@@ -23,8 +25,8 @@
 #                      take about 40 minutes)
 #   --tray-modes M     "on" (an XEmbed tray host, default), "off" or "off on"
 #   --out DIR          results directory (default build/bench-results/<time>)
-# Defaults take about 25 minutes after the build; e.g. --runs 1 --idle 20
-# --mem-at 20 --latency-runs 2 gives rough figures in about 5.
+# Defaults take about 30 minutes after the build; e.g. --runs 1 --idle 20
+# --mem-at 20 --latency-runs 2 gives rough figures in about 6.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -40,7 +42,7 @@ while [[ $# -gt 0 ]]; do
     --fast-day) fast_day=$2; shift 2 ;;
     --tray-modes) modes=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
-    -h | --help) sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -86,6 +88,10 @@ echo "bench: idle cost beside the peers, $runs runs ($(date +%T))" >&2
   --peer "workrave:workrave:workrave" \
   --peer "safeeyes:safeeyes,gir1.2-ayatanaappindicator3-0.1:safeeyes" \
   --out "$out/peers.txt" >"$out/peers.log"
+
+echo "bench: idle wake-ups with a StatusNotifierItem host, $runs runs ($(date +%T))" >&2
+node bench/sni-idle.mjs "$exe" "$runs" "$mem_at" "$idle" >"$out/sni.txt" \
+  || echo "bench: some StatusNotifierItem runs failed (see above)" >&2
 echo "load $(cut -d' ' -f1-3 /proc/loadavg) (end)" >>"$out/run.txt"
 
 node bench/report.mjs "$out" | tee "$out/report.md"

@@ -150,10 +150,10 @@ struct Attention {
 };
 
 Attention attention(const models::Settings& settings, const platform::Presence& presence) {
-    const Int idle_limit_ms = saturating_mul(std::max<Int>(settings.idle_minutes, 1), 60'000);
-    const bool idle = presence.idle && presence.idle->count() >= idle_limit_ms;
+    const auto limit = away_after(settings);
+    const bool idle = limit && presence.idle && *presence.idle >= *limit;
     return {
-        .away = settings.idle_pause && (idle || presence.locked),
+        .away = limit && (idle || presence.locked),
         .busy = settings.hold_when_busy && (presence.fullscreen || presence.do_not_disturb),
     };
 }
@@ -518,9 +518,19 @@ std::chrono::system_clock::time_point next_check(std::chrono::system_clock::time
     return std::chrono::system_clock::time_point((since_epoch / period + 1) * period);
 }
 
-bool presence_stale(const std::optional<Status>& last, std::int64_t last_read, std::int64_t now) {
-    constexpr std::int64_t kKeptSeconds = 60;
-    if (!last || now - last_read >= kKeptSeconds || now < last_read) {
+std::optional<std::chrono::milliseconds> away_after(const models::Settings& settings) {
+    if (!settings.idle_pause)
+        return std::nullopt;
+    return std::chrono::milliseconds(
+        saturating_mul(std::max<Int>(settings.idle_minutes, 1), 60'000));
+}
+
+bool presence_stale(const std::optional<Status>& last, std::int64_t last_read,
+                    const platform::Presence& read, std::optional<std::chrono::milliseconds> away,
+                    std::int64_t now) {
+    // Without an idle time only a reading shows the lock.
+    constexpr std::int64_t kKeptWithoutIdleSeconds = 60;
+    if (!last || now < last_read) {
         return true;
     }
     switch (last->kind) {
@@ -532,7 +542,18 @@ bool presence_stale(const std::optional<Status>& last, std::int64_t last_read, s
         case Status::Kind::running:
             break;
     }
-    return last->next && last->next->at <= now;
+    if (last->next && last->next->at <= now) {
+        return true;
+    }
+    if (!away) {
+        return false;
+    }
+    if (!read.idle) {
+        return now - last_read >= kKeptWithoutIdleSeconds;
+    }
+    // The time without input grows at most by the time since the reading.
+    const auto since = std::chrono::seconds(now - last_read);
+    return *read.idle + since >= *away;
 }
 
 void Loop::run() {
@@ -552,7 +573,10 @@ void Loop::run() {
         lock.unlock();
         try {
             const LocalTime now = timing_.clock();
-            if (timing_.presence && presence_stale(last, last_read, now.unix_seconds)) {
+            const auto away =
+                state_.with_settings([](const models::Settings& s) { return away_after(s); });
+            if (timing_.presence &&
+                presence_stale(last, last_read, presence, away, now.unix_seconds)) {
                 presence = timing_.presence();
                 last_read = now.unix_seconds;
             }

@@ -118,17 +118,26 @@ struct Timing {
     // the start of its minute.
     std::chrono::milliseconds period{15'000};
     std::function<LocalTime()> clock = local_now;
-    // Read at each check; none: someone at work, nothing full screen.
+    // Read at the checks presence_stale picks; none: someone at work,
+    // nothing full screen.
     std::function<platform::Presence()> presence;
 };
 
+// After how long without input the user counts as away under `settings`;
+// none when away never counts (idlePause off).
+std::optional<std::chrono::milliseconds> away_after(const models::Settings& settings);
+
 // Whether the check at `now` (epoch seconds) reads the desktop's presence
-// afresh, given the status of the check before and when presence was last
-// read. Each reading costs calls to other processes, so one is kept for up to
-// a minute; it is taken anew at once where it decides something: a toast due
-// at this check, a timed pause ending, or the user away or busy (to see the
-// return). The first check reads it.
-bool presence_stale(const std::optional<Status>& last, std::int64_t last_read, std::int64_t now);
+// afresh, given the status of the check before and the reading `read` taken at
+// `last_read`. Each reading costs calls to other processes, so it is taken
+// only where it decides something: the first check, a toast due at this
+// check, a timed pause ending, the user away or busy (to see the return), and
+// the first check at which the user could have gone `away` since the reading
+// (its idle time plus the time since reaching `away`). Without an idle time
+// in the reading, only a new reading shows a lock: it is kept a minute.
+bool presence_stale(const std::optional<Status>& last, std::int64_t last_read,
+                    const platform::Presence& read, std::optional<std::chrono::milliseconds> away,
+                    std::int64_t now);
 
 // The first multiple of `period` since the epoch after `now`.
 std::chrono::system_clock::time_point next_check(std::chrono::system_clock::time_point now,

@@ -139,19 +139,13 @@ std::string status_text(const std::string& language, const scheduler::Status& st
     if (!status.next) {
         return tr(language, "nothingNext");
     }
-    const std::int64_t minutes = (status.next->at - status.now + 59) / 60;
-    std::string name;
-    for (const std::string& each : status.next->names) {
-        name += (name.empty() ? "" : ", ") + each;
+    std::string names;
+    for (const std::string& name : status.next->names) {
+        names += (names.empty() ? "" : ", ") + name;
     }
-    if (minutes <= 0) {
-        return tr(language, "dueNow", {name});
-    }
-    if (minutes < 60) {
-        return tr(language, "inMinutes", {name, std::to_string(minutes)});
-    }
-    return tr(language, "inHours",
-              {name, std::to_string(minutes / 60), std::to_string(minutes % 60)});
+    // A clock time rather than a countdown: the line then changes only when
+    // the next toast does, and a minute passing wakes nothing.
+    return tr(language, "nextAt", {names, when_text(language, status.now, status.next->at)});
 }
 
 namespace {

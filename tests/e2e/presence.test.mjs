@@ -8,9 +8,10 @@
 // session) and launches the app in a time zone whose minute starts a chosen
 // moment ahead, with a fixed-time reminder for that minute. The tests run side
 // by side: most of their time is spent waiting for the scheduler's checks.
-// Stand-in desktop services on the session bus are read at every check, which
-// tells when the app has checked: "nothing showed" is asserted once the check
-// after the due one has been made.
+// Stand-in desktop services on the session bus are read at the checks that
+// need presence (a toast due, the person away or busy, or possibly away by
+// the next check), which tells when the app has checked: "nothing showed" is
+// asserted once the check after the due one has been made.
 
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
@@ -95,8 +96,11 @@ describe("reminders and presence", { concurrency: 4 }, () => {
         fixedTime("second", zone.hhmm, "second: two seconds", 2),
         fixedTime("third", zone.hhmm, "third: two seconds", 2),
       ];
-      // Away and busy cannot hold anything here.
-      await launchWith(session, zone, { idlePause: false, holdWhenBusy: false, reminders });
+      // Nothing holds toasts here. The idle monitor says 50 s without input at
+      // every reading: never away, yet a minute could pass by the next check,
+      // so the app reads presence at every check, which tells the test it checked.
+      await services.send("idle-monitor 50000");
+      await launchWith(session, zone, { idlePause: true, idleMinutes: 1, holdWhenBusy: false, reminders });
 
       assert.equal(
         await waitFor(() => toastOnShow(session), "the first toast", zone.dueCheck - Date.now() + SHOWS_WITHIN_MS),

@@ -276,15 +276,29 @@ TEST_F(CommandsTest, TheTooltipIsRightAtOnceAfterASnoozeASaveOrAPause) {
     const std::unique_ptr<platform::Tray> tray = tray::build(f.app);
     ASSERT_NE(tray, nullptr);
     const std::string& tooltip = f.shell.tray->tooltip;
-    EXPECT_EQ(tooltip, "물 마시기, 스트레칭 · 12분 후");
+    // The line for `names` due `in` seconds from now (or from a second ago,
+    // should the clock have ticked since the call).
+    const auto next = [&](std::vector<std::string> names, std::int64_t in) {
+        const std::int64_t now = scheduler::local_now().unix_seconds;
+        for (const std::int64_t then : {now, now - 1}) {
+            scheduler::Status expected;
+            expected.now = then;
+            expected.next = scheduler::Upcoming{names, then + in};
+            if (tray::status_text("ko", expected) == tooltip) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(next({"물 마시기", "스트레칭"}, 12 * 60)) << tooltip;
 
     call("snooze_reminder", R"({"id":"stretch"})");
-    EXPECT_EQ(tooltip, "스트레칭 · 10분 후");
+    EXPECT_TRUE(next({"스트레칭"}, 10 * 60)) << tooltip;
 
     call("set_paused", R"({"paused":true})");
     EXPECT_EQ(tooltip, "일시 정지됨");
     call("set_paused", R"({"paused":false})");
-    EXPECT_EQ(tooltip, "스트레칭 · 10분 후");
+    EXPECT_TRUE(next({"스트레칭"}, 10 * 60)) << tooltip;
 
     scheduler::Status busy;
     busy.kind = scheduler::Status::Kind::busy;

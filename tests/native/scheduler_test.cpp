@@ -771,8 +771,40 @@ TEST_F(Scheduler, AFailingCheckIsReportedOnceAndTheNextChecksRun) {
               "on\n");
 }
 
-TEST(SchedulerLoop, PresenceIsReadAMinuteApartUnlessItDecidesThisCheck) {
+namespace {
+
+platform::Presence idle_for(Int seconds) {
+    platform::Presence p;
+    p.idle = std::chrono::milliseconds(seconds * 1000);
+    return p;
+}
+
+}  // namespace
+
+TEST_F(Scheduler, AtWorkTheLoopReadsPresenceOnlyWhenTheUserCouldHaveGoneAway) {
+    AppState state(settings_with({interval(50, "00:00", "23:59")}));
+    const Int start = utc(2026, 12, 14, 10, 0, 0);
+    std::atomic<Int> checks{0};
+    std::mutex mutex;
+    std::vector<Int> read_at;  // check numbers
+    auto loop = scheduler::start(state, [](const models::Reminder&) {}, {},
+                                 {std::chrono::milliseconds(1),
+                                  [&] { return scheduler::local_time_at(start + 15 * checks++); },
+                                  [&] {
+                                      std::lock_guard lock(mutex);
+                                      read_at.push_back(checks - 1);
+                                      return idle_for(0);  // input just before every reading
+                                  }});
+    ASSERT_TRUE(eventually([&] { return checks > 41; }));
+    loop->stop();
+    std::erase_if(read_at, [](Int check) { return check > 40; });
+    // Ten minutes of checks: the first, then five minutes after each reading.
+    EXPECT_EQ(read_at, (std::vector<Int>{0, 20, 40}));
+}
+
+TEST(SchedulerLoop, PresenceIsReadOnlyAtTheChecksItCanDecide) {
     using Kind = scheduler::Status::Kind;
+    using std::chrono::milliseconds;
     const Int t = 1'000'000;
     const auto status = [&](Kind kind, std::optional<Int> next_at, Int paused_until = 0) {
         scheduler::Status s;
@@ -784,29 +816,68 @@ TEST(SchedulerLoop, PresenceIsReadAMinuteApartUnlessItDecidesThisCheck) {
         }
         return std::optional(s);
     };
+    const auto idle = [](std::optional<Int> seconds) {
+        platform::Presence p;
+        if (seconds) {
+            p.idle = milliseconds(*seconds * 1000);
+        }
+        return p;
+    };
+    const std::optional<milliseconds> five_minutes = milliseconds(300'000);
+    const auto upcoming = status(Kind::running, t + 3600);
     struct Case {
         const char* what;
         std::optional<scheduler::Status> last;
         Int last_read;
-        bool read;
+        platform::Presence read;
+        std::optional<milliseconds> away;
+        bool read_now;
     };
     const Case cases[] = {
-        {"the first check", std::nullopt, 0, true},
-        {"running, nothing due, read 45 s ago", status(Kind::running, t + 600), t - 45, false},
-        {"running, nothing upcoming", status(Kind::running, std::nullopt), t - 45, false},
-        {"running, read a minute ago", status(Kind::running, t + 600), t - 60, true},
-        {"a toast due at this check", status(Kind::running, t), t - 15, true},
-        {"a toast overdue", status(Kind::running, t - 30), t - 15, true},
-        {"away: the return shows at once", status(Kind::away, std::nullopt), t - 15, true},
-        {"busy: the end shows at once", status(Kind::busy, t + 600), t - 15, true},
-        {"paused until resumed", status(Kind::paused, std::nullopt, 0), t - 15, false},
-        {"a timed pause ending now", status(Kind::paused, std::nullopt, t), t - 15, true},
-        {"a timed pause ending later", status(Kind::paused, std::nullopt, t + 60), t - 15, false},
-        {"the clock set back", status(Kind::running, t + 600), t + 3600, true},
+        {"the first check", std::nullopt, 0, idle(0), five_minutes, true},
+        {"a toast due at this check", status(Kind::running, t), t - 15, idle(0), five_minutes,
+         true},
+        {"a toast overdue", status(Kind::running, t - 30), t - 15, idle(0), five_minutes, true},
+        {"away: the return shows at once", status(Kind::away, std::nullopt), t - 15, idle(400),
+         five_minutes, true},
+        {"busy: the end shows at once", status(Kind::busy, t + 600), t - 15, idle(0), five_minutes,
+         true},
+        {"paused until resumed", status(Kind::paused, std::nullopt, 0), t - 600, idle(0),
+         five_minutes, false},
+        {"a timed pause ending now", status(Kind::paused, std::nullopt, t), t - 15, idle(0),
+         five_minutes, true},
+        {"a timed pause ending later", status(Kind::paused, std::nullopt, t + 60), t - 15, idle(0),
+         five_minutes, false},
+        {"the clock set back", upcoming, t + 3600, idle(0), five_minutes, true},
+        // Someone at work: nothing to decide until the user could be away.
+        {"input just before a read a minute ago", upcoming, t - 60, idle(0), five_minutes, false},
+        {"input just before a read 4:59 ago", upcoming, t - 299, idle(0), five_minutes, false},
+        {"input just before a read 5 min ago", upcoming, t - 300, idle(0), five_minutes, true},
+        {"idle 4 min at a read 59 s ago", upcoming, t - 59, idle(240), five_minutes, false},
+        {"idle 4 min at a read 60 s ago", upcoming, t - 60, idle(240), five_minutes, true},
+        {"asleep for an hour since the read", upcoming, t - 3600, idle(0), five_minutes, true},
+        {"nothing upcoming, input just before", status(Kind::running, std::nullopt), t - 60,
+         idle(0), five_minutes, false},
+        {"away never counts", upcoming, t - 86'400, idle(0), std::nullopt, false},
+        // No idle time: only a reading shows the lock.
+        {"no idle time, read 45 s ago", upcoming, t - 45, idle(std::nullopt), five_minutes, false},
+        {"no idle time, read a minute ago", upcoming, t - 60, idle(std::nullopt), five_minutes,
+         true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(scheduler::presence_stale(c.last, c.last_read, t), c.read) << c.what;
+        EXPECT_EQ(scheduler::presence_stale(c.last, c.last_read, c.read, c.away, t), c.read_now)
+            << c.what;
     }
+}
+
+TEST(SchedulerLoop, AwayCountsAfterTheIdleMinutesUnlessIdlePauseIsOff) {
+    models::Settings settings;
+    settings.idle_minutes = 7;
+    EXPECT_EQ(scheduler::away_after(settings), std::chrono::milliseconds(7 * 60'000));
+    settings.idle_minutes = 0;
+    EXPECT_EQ(scheduler::away_after(settings), std::chrono::milliseconds(60'000));
+    settings.idle_pause = false;
+    EXPECT_EQ(scheduler::away_after(settings), std::nullopt);
 }
 
 TEST(SchedulerLoop, ChecksFallOnTheQuarterMinutesOfTheWallClock) {
@@ -826,16 +897,6 @@ TEST(SchedulerLoop, ChecksFallOnTheQuarterMinutesOfTheWallClock) {
         EXPECT_EQ(scheduler::next_check(at(c.now), milliseconds(15'000)), at(c.next)) << c.now;
     }
 }
-
-namespace {
-
-platform::Presence idle_for(Int seconds) {
-    platform::Presence p;
-    p.idle = std::chrono::milliseconds(seconds * 1000);
-    return p;
-}
-
-}  // namespace
 
 TEST_F(Scheduler, PresenceTimelines) {
     const Int noon = utc(2026, 6, 1, 12, 0, 0);

@@ -89,15 +89,22 @@ TEST_F(TrayTest, PauseChoicesPauseUntilTheirTimeAndResumeShowsItself) {
 
 TEST_F(TrayTest, TheTooltipSaysWhatComesNextOrWhyNothingDoes) {
     using Kind = scheduler::Status::Kind;
-    const std::int64_t now = scheduler::local_now().unix_seconds;
-    const auto status = [&](Kind kind, std::optional<std::int64_t> next_in,
-                            std::int64_t paused_until = 0) {
+    // The local hh:mm of today, or of a later day, in whatever zone.
+    const auto local = [](std::int64_t days, std::int64_t hour, std::int64_t minute) {
+        const std::int64_t wanted = hour * 3600 + minute * 60;
+        const std::int64_t day = scheduler::local_now().unix_seconds + days * 86'400;
+        std::int64_t at = day - scheduler::local_time_at(day).seconds_of_day + wanted;
+        return at - (scheduler::local_time_at(at).seconds_of_day - wanted);
+    };
+    const std::int64_t now = local(0, 10, 0);
+    const auto status = [&](Kind kind, std::optional<std::int64_t> next_at,
+                            std::int64_t paused_until = 0, std::int64_t at = 0) {
         scheduler::Status s;
         s.kind = kind;
-        s.now = now;
+        s.now = at == 0 ? now : at;
         s.paused_until = paused_until;
-        if (next_in) {
-            s.next = scheduler::Upcoming{{"물 마시기"}, now + *next_in};
+        if (next_at) {
+            s.next = scheduler::Upcoming{{"물 마시기"}, *next_at};
         }
         return s;
     };
@@ -107,29 +114,28 @@ TEST_F(TrayTest, TheTooltipSaysWhatComesNextOrWhyNothingDoes) {
         const char* en;
     };
     const Case cases[] = {
-        {status(Kind::running, 12 * 60), "물 마시기 · 12분 후", "물 마시기 · in 12 min"},
-        {status(Kind::running, 11 * 60 + 1), "물 마시기 · 12분 후", "물 마시기 · in 12 min"},
-        {status(Kind::running, 65 * 60), "물 마시기 · 1시간 5분 후", "물 마시기 · in 1 h 5 min"},
-        {status(Kind::running, 0), "물 마시기 · 곧", "물 마시기 · now"},
+        {status(Kind::running, local(0, 10, 12)), "물 마시기 · 10:12", "물 마시기 · 10:12"},
+        // The line stays as it is while the next toast comes closer.
+        {status(Kind::running, local(0, 10, 12), 0, local(0, 10, 11)), "물 마시기 · 10:12",
+         "물 마시기 · 10:12"},
+        {status(Kind::running, now), "물 마시기 · 10:00", "물 마시기 · 10:00"},
+        {status(Kind::running, local(1, 9, 5)), "물 마시기 · 내일 09:05",
+         "물 마시기 · tomorrow 09:05"},
         {status(Kind::running, std::nullopt), "예정된 알림 없음", "No reminders scheduled"},
         {status(Kind::paused, std::nullopt), "일시 정지됨", "Paused"},
+        {status(Kind::paused, std::nullopt, local(0, 10, 30)), "일시 정지 · 10:30까지",
+         "Paused until 10:30"},
+        {status(Kind::paused, std::nullopt, local(1, 0, 0)), "일시 정지 · 내일 00:00까지",
+         "Paused until tomorrow 00:00"},
         {status(Kind::away, std::nullopt), "자리 비움 · 돌아오면 다시 알려 드려요",
          "Away · reminders wait for your return"},
-        {status(Kind::busy, 600), "전체 화면·방해 금지 · 알림을 잠시 보류해요",
+        {status(Kind::busy, local(0, 10, 10)), "전체 화면·방해 금지 · 알림을 잠시 보류해요",
          "Full screen or do not disturb · toasts wait"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tray::status_text("ko", c.status), c.ko);
         EXPECT_EQ(tray::status_text("en", c.status), c.en);
     }
-    // Paused until a time: that time, today's or tomorrow's.
-    const std::string until =
-        tray::status_text("en", status(Kind::paused, std::nullopt, now + 30 * 60));
-    EXPECT_TRUE(until.starts_with("Paused until ")) << until;
-    EXPECT_EQ(until.size() == std::string("Paused until 12:34").size() ||
-                  until.starts_with("Paused until tomorrow "),
-              true)
-        << until;
 }
 
 TEST_F(TrayTest, TestShowsTheChosenReminderEvenWhenDisabledOrPaused) {
