@@ -31,6 +31,14 @@ const samples = {
   "long-message": {
     payload: { ...BASE, message: "스트레칭 할 시간이에요! 어깨를 천천히 돌리고 목도 좌우로 늘려 주세요" },
   },
+  "long-message-en": {
+    settings: { ...SETTINGS, language: "en" },
+    payload: {
+      ...BASE,
+      name: "Stretch",
+      message: "Time to stretch! Roll your shoulders slowly and stretch your neck to each side",
+    },
+  },
   "long-wrapped": {
     payload: {
       ...BASE,
