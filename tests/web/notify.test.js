@@ -338,22 +338,32 @@ test("a toast replaced by a new payload is not reported; the new one is when it 
 test("the pointer on the toast stops its time; it leaves a moment after the pointer does", async () => {
   fake.commands.toast_done = () => null;
   fake.commands.toast_hover = () => null;
-  const hover = (type) => toastRoot().dispatchEvent(new window.Event(type));
+  const pointer = (type, x = 100, y = 100) =>
+    toastRoot().dispatchEvent(new window.MouseEvent(type, { screenX: x, screenY: y }));
+  const movesOn = () => {
+    pointer("pointerenter", 90, 90);
+    pointer("pointermove", 100, 100);
+  };
+  // A pointer resting where the toast appeared: entered and "moved" without moving.
+  const rests = () => {
+    pointer("pointerenter");
+    pointer("pointermove");
+  };
   const cases = [
-    // [what, ms before the pointer comes, ms it rests, ms the toast then has left]
-    ["time left when the pointer goes", 2000, 10_000, 3000],
-    ["time ran out under the pointer", 4900, 20_000, notify.LEAVE_GRACE_MS],
+    // [what, ms before the pointer comes, how it comes, ms it stays, ms the toast then has left]
+    ["time left when the pointer goes", 2000, movesOn, 10_000, 3000],
+    ["time ran out under the pointer", 4900, movesOn, 20_000, notify.LEAVE_GRACE_MS],
   ];
-  for (const [what, before, rests, after] of cases) {
+  for (const [what, before, comes, stays, after] of cases) {
     fake.clear();
     send(fake, { message: "x", durationSeconds: 5 });
     await loadPicture(picture(), 400, 300);
     mock.timers.tick(before);
-    hover("pointerenter");
-    mock.timers.tick(rests);
+    comes();
+    mock.timers.tick(stays);
     await flush();
     assert.equal(hides(), 0, what);
-    hover("pointerleave");
+    pointer("pointerleave");
     mock.timers.tick(after - 1);
     await flush();
     assert.equal(hides(), 0, what);
@@ -367,4 +377,14 @@ test("the pointer on the toast stops its time; it leaves a moment after the poin
       what,
     );
   }
+
+  // The toast came up under a pointer that stays still: its time runs as usual.
+  fake.clear();
+  send(fake, { message: "x", durationSeconds: 5 });
+  await loadPicture(picture(), 400, 300);
+  rests();
+  mock.timers.tick(5000);
+  mock.timers.tick(ANIM_OUT_MS);
+  await flush();
+  assert.deepEqual([hides(), dones(), fake.calls("toast_hover").length], [1, 1, 0]);
 });

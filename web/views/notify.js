@@ -133,19 +133,26 @@ function startCloseTimer(ms) {
 }
 
 /**
- * While the pointer rests on the toast (or its snooze control) its time stands still; it leaves
- * a moment after the pointer does. The native side is told, so it does not take the toast's
- * page for dead meanwhile.
+ * Once the person moves the pointer onto the toast (or its snooze control) its time stands
+ * still; it leaves a moment after the pointer does. A pointer that was resting where the toast
+ * appeared does not count until it moves. The native side is told, so it does not take the
+ * toast's page for dead meanwhile.
  */
 function stopTimeUnderPointer(root) {
-  root.addEventListener("pointerenter", () => {
+  let enteredAt = null;
+  root.addEventListener("pointerenter", (event) => {
+    enteredAt = [event.screenX, event.screenY];
+  });
+  root.addEventListener("pointermove", (event) => {
     if (root !== curRoot || dismissing || heldMs !== null) return;
+    if (enteredAt && event.screenX === enteredAt[0] && event.screenY === enteredAt[1]) return;
     invoke("toast_hover", { hovered: true }).catch(() => {});
     heldMs = closeTimer === null ? Infinity : Math.max(0, closeAt - Date.now());
     clearTimeout(closeTimer);
     closeTimer = null;
   });
   root.addEventListener("pointerleave", () => {
+    enteredAt = null;
     if (root !== curRoot || heldMs === null) return;
     invoke("toast_hover", { hovered: false }).catch(() => {});
     if (!dismissing && heldMs !== Infinity) startCloseTimer(Math.max(heldMs, LEAVE_GRACE_MS));
