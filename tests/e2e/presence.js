@@ -4,8 +4,7 @@
 // stand-in desktop services on the session bus (which also tell when the app
 // checked) and a full-screen window of another program.
 
-import { mkdirSync, writeFileSync } from "node:fs";
-import { dirname, resolve } from "node:path";
+import { resolve } from "node:path";
 
 import { xdotool, xWindowIds, evalPage } from "./desktop.js";
 import { CHECK_MS } from "../../tools/desktop-session/due-minute.js";
@@ -19,8 +18,7 @@ const FULLSCREEN_WINDOW = resolve(import.meta.dirname, "../native/fullscreen_win
  * resolves once its test hook answers.
  */
 export function launchWith(session, zone, settings) {
-  mkdirSync(dirname(session.settingsFile), { recursive: true });
-  writeFileSync(session.settingsFile, JSON.stringify(settings));
+  session.writeSettings(settings);
   session.env.TZ = zone.tz;
   return session.launchAndWait();
 }
@@ -31,7 +29,7 @@ export function launchWith(session, zone, settings) {
  */
 export async function toastOnShow(session) {
   if (!(await session.window("notify"))?.visible) return undefined;
-  if ((await xWindowIds(session, "^BLINKER$")).length === 0) return undefined;
+  if (session.display && (await xWindowIds(session, "^BLINKER$")).length === 0) return undefined;
   const text = await evalPage(
     session,
     "notify",
@@ -45,7 +43,7 @@ export async function toastOnShow(session) {
 export async function anyToast(session) {
   return (
     Boolean((await session.window("notify"))?.visible) ||
-    (await xWindowIds(session, "^BLINKER$")).length > 0
+    (Boolean(session.display) && (await xWindowIds(session, "^BLINKER$")).length > 0)
   );
 }
 

@@ -13,8 +13,8 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 
-import { colourDistance, evalPage, pixel, rgb } from "./desktop.js";
-import { DesktopServices } from "./presence.js";
+import { colourDistance, pixel, rgb } from "./desktop.js";
+import { anyToast, DesktopServices, launchWith, toastOnShow } from "./presence.js";
 import { CHECK_MS, fixedTime, zoneWithMinuteAhead } from "../../tools/desktop-session/due-minute.js";
 import { PYTHON, waitFor } from "../../tools/desktop-session/session.js";
 import { OUTPUT, startSwaySession } from "../../tools/desktop-session/sway-session.js";
@@ -40,26 +40,6 @@ async function inSession(body) {
   } finally {
     await session.close();
   }
-}
-
-/** The message of the toast on show, its page revealed; undefined while none shows. */
-async function toastOnShow(session) {
-  if (!(await session.window("notify"))?.visible) return undefined;
-  const text = await evalPage(
-    session,
-    "notify",
-    `if (document.getElementById("app").style.visibility !== "visible") return null;
-     return document.querySelector(".toast-pill span")?.textContent ?? null;`,
-  );
-  return text ?? undefined;
-}
-
-const anyToast = async (session) => Boolean((await session.window("notify"))?.visible);
-
-function launchWith(session, zone, settings) {
-  session.writeSettings(settings);
-  session.env.TZ = zone.tz;
-  return session.launchAndWait();
 }
 
 async function openOtherWindow(session, title) {

@@ -8,9 +8,9 @@
 // hook is reached with gdbus.
 
 import { execFile, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { inspect, promisify } from "node:util";
 
 import { parseGVariant, parseGVariantString } from "./gvariant.js";
@@ -202,6 +202,12 @@ export class Session {
   /** The app's settings.json in this session. */
   get settingsFile() {
     return join(this.configHome, "VELNO-Blinker", "settings.json");
+  }
+
+  /** Writes the app's settings.json. */
+  writeSettings(settings) {
+    mkdirSync(dirname(this.settingsFile), { recursive: true });
+    writeFileSync(this.settingsFile, JSON.stringify(settings));
   }
 
   /** settings.json as the app last wrote it, parsed. */
@@ -531,14 +537,10 @@ export async function startTray(session, host) {
 }
 
 /**
- * Starts a private session.
- * @param {{ tray?: "host" | "watcher" | "none" }} [options] tray: a StatusNotifierWatcher
- *   with a host, as a desktop whose panel shows tray icons has (the default); a watcher
- *   without one; or neither. No session runs an XEmbed system tray.
- * @returns {Promise<Session>}
+ * The environment of a private session in `dir`: HOME and every XDG_* directory
+ * made there, no accessibility bridge, GTK's settings in memory.
  */
-export async function startSession({ tray = "host" } = {}) {
-  const dir = mkdtempSync(join(tmpdir(), "blinker-e2e-"));
+export function privateEnvironment(dir) {
   const env = {
     PATH: process.env.PATH,
     LANG: "C.UTF-8",
@@ -554,13 +556,26 @@ export async function startSession({ tray = "host" } = {}) {
     NO_AT_BRIDGE: "1",
     // No dconf service on the private bus: GTK keeps its settings in memory.
     GSETTINGS_BACKEND: "memory",
-    GDK_BACKEND: "x11",
     ASAN_OPTIONS: "detect_leaks=0",
   };
   for (const key of ["HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"]) {
     mkdirSync(env[key], { recursive: true });
   }
   mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
+  return env;
+}
+
+/**
+ * Starts a private session.
+ * @param {{ tray?: "host" | "watcher" | "none" }} [options] tray: a StatusNotifierWatcher
+ *   with a host, as a desktop whose panel shows tray icons has (the default); a watcher
+ *   without one; or neither. No session runs an XEmbed system tray.
+ * @returns {Promise<Session>}
+ */
+export async function startSession({ tray = "host" } = {}) {
+  const dir = mkdtempSync(join(tmpdir(), "blinker-e2e-"));
+  const env = privateEnvironment(dir);
+  env.GDK_BACKEND = "x11";
   const session = new Session(dir, env, "");
   try {
     await startXvfb(session);

@@ -8,10 +8,10 @@
 import { execFile, spawn } from "node:child_process";
 import { chownSync, mkdirSync, mkdtempSync, readdirSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
+import { join } from "node:path";
 import { promisify } from "node:util";
 
-import { Session, startBus, startTray, waitFor } from "./session.js";
+import { privateEnvironment, Session, startBus, startTray, waitFor } from "./session.js";
 
 const run = promisify(execFile);
 
@@ -52,8 +52,7 @@ export class SwaySession extends Session {
 
   /** Writes the app's settings.json, owned by the session's user. */
   writeSettings(settings) {
-    mkdirSync(dirname(this.settingsFile), { recursive: true });
-    writeFileSync(this.settingsFile, JSON.stringify(settings));
+    super.writeSettings(settings);
     handOver(this.configHome);
   }
 
@@ -99,27 +98,11 @@ export class SwaySession extends Session {
 export async function startSwaySession() {
   const dir = mkdtempSync(join(tmpdir(), "blinker-wayland-"));
   const env = {
-    PATH: process.env.PATH,
-    LANG: "C.UTF-8",
-    HOME: join(dir, "home"),
-    XDG_CONFIG_HOME: join(dir, "config"),
-    XDG_DATA_HOME: join(dir, "data"),
-    XDG_CACHE_HOME: join(dir, "cache"),
-    XDG_STATE_HOME: join(dir, "state"),
-    XDG_RUNTIME_DIR: join(dir, "runtime"),
-    XDG_CONFIG_DIRS: "/etc/xdg",
-    XDG_DATA_DIRS: "/usr/local/share:/usr/share",
-    NO_AT_BRIDGE: "1",
-    GSETTINGS_BACKEND: "memory",
-    ASAN_OPTIONS: "detect_leaks=0",
+    ...privateEnvironment(dir),
     WLR_BACKENDS: "headless",
     WLR_LIBINPUT_NO_DEVICES: "1",
     WLR_RENDERER: "pixman",
   };
-  for (const key of ["HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"]) {
-    mkdirSync(env[key], { recursive: true });
-  }
-  mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
   const config = join(dir, "sway.cfg");
   writeFileSync(
     config,
