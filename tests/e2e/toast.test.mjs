@@ -238,7 +238,8 @@ describe("the toast window", () => {
   });
 
   test("a toast stays while the pointer rests on it and leaves a moment after the pointer goes", async () => {
-    const seconds = 2;
+    // Long enough that the pointer is on the toast well before its time is up, on a loaded machine too.
+    const seconds = 6;
     await evalPage(
       session,
       "notify",
@@ -251,12 +252,14 @@ describe("the toast window", () => {
     await forgetToast(session);
     await session.clickTrayMenu(TRAY_TEST);
     await waitFor(() => shownText(session), "the test toast");
+    const shownAt = Date.now();
     const win = await session.xWindow("BLINKER");
     const [x, y] = [Math.round(win.x + win.width / 2), Math.round(win.y + win.height * 0.8)];
     await xdotool(session, "mousemove", "--sync", String(x + 4), String(y + 4));
     await xdotool(session, "mousemove", "--sync", String(x), String(y));
+    assert.ok(Date.now() - shownAt < seconds * 1000, "the pointer came after the toast's time was up");
     // Well past its own time, the toast is still there under the pointer.
-    await new Promise((done) => setTimeout(done, 3 * seconds * 1000));
+    await new Promise((done) => setTimeout(done, 2 * seconds * 1000));
     assert.equal((await xWindowIds(session, TOAST_TITLE)).length, 1, "the toast left under the pointer");
     await xdotool(session, "mousemove", "--sync", "5", "5");
     await waitFor(async () => (await xWindowIds(session, TOAST_TITLE)).length === 0, "the toast to go");
