@@ -19,9 +19,10 @@ namespace platform {
 
 namespace {
 
-// Programs that record only to show levels: volume controls.
-constexpr std::array<std::string_view, 3> kMixers = {
-    "org.PulseAudio.pavucontrol", "org.gnome.VolumeControl", "org.kde.plasma-pa"};
+// Volume controls, whose record streams only show levels (they also ask for
+// peak detection, which marks such a stream wherever the name is unknown).
+constexpr std::array<std::string_view, 2> kMixers = {"org.PulseAudio.pavucontrol",
+                                                     "org.gnome.VolumeControl"};
 
 bool digits_only(std::string_view text) {
     return !text.empty() &&
