@@ -16,6 +16,9 @@ PACKAGES=(
   # Wayland: the compositor's globals, and overlay windows through the
   # layer-shell protocol
   libwayland-dev libgtk-layer-shell-dev
+  # in a call: the sound server's record streams (PulseAudio's client API,
+  # which PipeWire serves too)
+  libpulse-dev
   # native tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
@@ -28,6 +31,7 @@ PACKAGES=(
   sway grim wtype
   # stand-in desktop services and a full-screen window for the presence tests
   python3 python3-gi gir1.2-gtk-3.0 gsettings-desktop-schemas
+  pulseaudio pulseaudio-utils  # a real sound server, microphone and recorders for call tests
   # headless browser for rendering web UI pages to screenshots (tools/render)
   chromium
   # colour emoji for the reminder emoji in the web UI (and its screenshots)

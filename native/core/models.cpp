@@ -99,6 +99,7 @@ struct Fields<Settings> {
         field("idlePause", &Settings::idle_pause),
         field("idleMinutes", &Settings::idle_minutes),
         field("holdWhenBusy", &Settings::hold_when_busy),
+        field("holdDuringCalls", &Settings::hold_during_calls),
         field("toastDefaults", &Settings::toast_defaults),
         field("reminders", &Settings::reminders),
     };

@@ -80,8 +80,9 @@ struct Settings {
     bool autostart = false;
     bool idle_pause = true;
     std::int64_t idle_minutes = 5;
-    bool hold_when_busy = true;  // toasts wait out full screen and do-not-disturb
-    Json toast_defaults;         // null unless a theme supplied a layout
+    bool hold_when_busy = true;     // toasts wait out full screen and do-not-disturb
+    bool hold_during_calls = true;  // toasts wait out calls and screen sharing
+    Json toast_defaults;            // null unless a theme supplied a layout
     std::vector<Reminder> reminders;
 
     // The settings of a first run: the defaults above and the three

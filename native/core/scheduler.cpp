@@ -147,6 +147,7 @@ void interval_rule(AppState& state, const Clock& clock, const models::Reminder& 
 struct Attention {
     bool away = false;
     bool busy = false;
+    bool in_call = false;
 };
 
 Attention attention(const models::Settings& settings, const platform::Presence& presence) {
@@ -155,6 +156,7 @@ Attention attention(const models::Settings& settings, const platform::Presence& 
     return {
         .away = limit && (idle || presence.locked),
         .busy = settings.hold_when_busy && (presence.fullscreen || presence.do_not_disturb),
+        .in_call = settings.hold_during_calls && presence.in_call,
     };
 }
 
@@ -414,7 +416,9 @@ Status tick(AppState& state, const LocalTime& now, const ToastSink& sink,
         }
     }
     Status status;
-    status.kind = attending.busy ? Status::Kind::busy : Status::Kind::running;
+    status.kind = attending.busy      ? Status::Kind::busy
+                  : attending.in_call ? Status::Kind::in_call
+                                      : Status::Kind::running;
     status.now = now.unix_seconds;
     status.next = state.with_sched([&](SchedState& s) { return soonest(settings, s, now); });
     return status;
@@ -536,6 +540,7 @@ bool presence_stale(const std::optional<Status>& last, std::int64_t last_read,
     switch (last->kind) {
         case Status::Kind::away:
         case Status::Kind::busy:
+        case Status::Kind::in_call:
             return true;
         case Status::Kind::paused:
             return last->paused_until != 0 && last->paused_until <= now;

@@ -58,8 +58,9 @@ struct Status {
     enum class Kind {
         running,
         paused,
-        away,  // no input for idleMinutes, or the screen locked: nothing fires
-        busy,  // full screen or do-not-disturb: toasts wait in their queue
+        away,     // no input for idleMinutes, or the screen locked: nothing fires
+        busy,     // full screen or do-not-disturb: toasts wait in their queue
+        in_call,  // microphone or camera in use: toasts wait in their queue
     };
     Kind kind = Kind::running;
     std::int64_t now = 0;
@@ -67,7 +68,9 @@ struct Status {
     std::int64_t paused_until = 0;  // when paused: the automatic resume, 0 for none
 
     // Whether toasts that come due now wait instead of showing.
-    bool holds_toasts() const { return kind == Kind::away || kind == Kind::busy; }
+    bool holds_toasts() const {
+        return kind == Kind::away || kind == Kind::busy || kind == Kind::in_call;
+    }
 };
 
 // Receives the status after every check.

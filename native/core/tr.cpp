@@ -30,6 +30,7 @@ constexpr Text kTexts[] = {
     {"away", "자리 비움 · 돌아오면 다시 알려 드려요", "Away · reminders wait for your return"},
     {"busy", "전체 화면·방해 금지 · 알림을 잠시 보류해요",
      "Full screen or do not disturb · toasts wait"},
+    {"inCall", "통화 중 · 알림 대기", "In a call · reminders wait"},
     {"nothingNext", "예정된 알림 없음", "No reminders scheduled"},
     {"exportTheme", "테마 내보내기", "Export theme"},
     {"importTheme", "테마 적용하기", "Apply theme"},

@@ -133,6 +133,8 @@ std::string status_text(const std::string& language, const scheduler::Status& st
             return tr(language, "away");
         case Kind::busy:
             return tr(language, "busy");
+        case Kind::in_call:
+            return tr(language, "inCall");
         case Kind::running:
             break;
     }
@@ -171,8 +173,9 @@ void show_check(AppHandle& app, const scheduler::Status& status) {
 void show_now(AppHandle& app) {
     scheduler::Status status = scheduler::status_at(app.state, scheduler::local_now());
     using Kind = scheduler::Status::Kind;
+    const Kind held = app.last_check_kind;
     if (status.kind == Kind::running &&
-        (app.last_check_kind == Kind::away || app.last_check_kind == Kind::busy)) {
+        (held == Kind::away || held == Kind::busy || held == Kind::in_call)) {
         status.kind = app.last_check_kind;
     }
     show_status(app, status);

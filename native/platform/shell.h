@@ -68,6 +68,7 @@ struct Presence {
     bool locked = false;          // the screen is locked
     bool fullscreen = false;      // the active window is full screen on the primary monitor
     bool do_not_disturb = false;  // the desktop's do-not-disturb is on
+    bool in_call = false;         // another program uses the microphone or the camera
 };
 
 // A window hosting one web view. Owned by the shell, which may end it between

@@ -253,7 +253,8 @@ TEST(NotifyWarmLead, OnlyAToastThatWillShowWithinTheLeadWarmsTheWindow) {
         {Kind::running, std::nullopt, false},
         {Kind::paused, 15, false},
         {Kind::away, 15, false},
-        {Kind::busy, 15, false},  // its toast waits in the queue
+        {Kind::busy, 15, false},     // its toast waits in the queue
+        {Kind::in_call, 15, false},  // so does this one
     };
     for (const Case& c : cases) {
         scheduler::Status status;

@@ -22,3 +22,11 @@ blinker_own_target(gtk_shell_tests)
 gtest_discover_tests(gtk_shell_tests DISCOVERY_TIMEOUT 30
   PROPERTIES LABELS display TIMEOUT 120
              ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;GSETTINGS_BACKEND=memory")
+
+# In a call: a real PulseAudio server per test, its recorders and a level meter.
+add_executable(level_meter level_meter.cpp)
+target_link_libraries(level_meter PRIVATE PkgConfig::libpulse)
+blinker_own_target(level_meter)
+target_sources(platform_tests PRIVATE call_presence_test.cpp)
+target_compile_definitions(platform_tests PRIVATE BLINKER_LEVEL_METER="$<TARGET_FILE:level_meter>")
+add_dependencies(platform_tests level_meter)

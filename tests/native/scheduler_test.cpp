@@ -987,7 +987,7 @@ TEST_F(Scheduler, AMachineThatSleptThroughAFixedTimeSkipsItEvenAfterBeingAway) {
     EXPECT_TRUE(h.fires.empty());
 }
 
-TEST_F(Scheduler, StatusTellsAwayBusyAndTheNextToast) {
+TEST_F(Scheduler, StatusTellsAwayBusyInACallAndTheNextToast) {
     models::Reminder water = interval(10, "", "");
     water.name = "물 마시기";
     Harness h({water});
@@ -997,29 +997,54 @@ TEST_F(Scheduler, StatusTellsAwayBusyAndTheNextToast) {
     EXPECT_EQ(h.last.next, (scheduler::Upcoming{{"물 마시기"}, t + 600}));
     EXPECT_FALSE(h.last.holds_toasts());
 
-    for (const auto& [presence, kind] : {std::pair{idle_for(3600), scheduler::Status::Kind::away},
-                                         std::pair{[] {
-                                                       platform::Presence p;
-                                                       p.fullscreen = true;
-                                                       return p;
-                                                   }(),
-                                                   scheduler::Status::Kind::busy},
-                                         std::pair{[] {
-                                                       platform::Presence p;
-                                                       p.do_not_disturb = true;
-                                                       return p;
-                                                   }(),
-                                                   scheduler::Status::Kind::busy}}) {
-        h.presence = [presence = presence](Int) { return presence; };
-        h.tick_at(t + 15);
-        EXPECT_EQ(h.last.kind, kind);
-        EXPECT_TRUE(h.last.holds_toasts());
+    // Which presence holds toasts, and why, under which switches.
+    using Kind = scheduler::Status::Kind;
+    struct Case {
+        const char* name;
+        platform::Presence presence;
+        bool idle_pause = true;
+        bool hold_when_busy = true;
+        bool hold_during_calls = true;
+        Kind kind;
+    };
+    const platform::Presence idle = idle_for(3600);
+    platform::Presence fullscreen;
+    fullscreen.fullscreen = true;
+    platform::Presence dnd;
+    dnd.do_not_disturb = true;
+    platform::Presence call;
+    call.in_call = true;
+    platform::Presence call_idle = idle;
+    call_idle.in_call = true;
+    platform::Presence call_fullscreen = fullscreen;
+    call_fullscreen.in_call = true;
+    const Case cases[] = {
+        {"at work", {}, true, true, true, Kind::running},
+        {"idle", idle, true, true, true, Kind::away},
+        {"idle, not paused when away", idle, false, true, true, Kind::running},
+        {"full screen", fullscreen, true, true, true, Kind::busy},
+        {"do not disturb", dnd, true, true, true, Kind::busy},
+        {"full screen, not held", fullscreen, true, false, true, Kind::running},
+        {"in a call", call, true, true, true, Kind::in_call},
+        {"in a call, not held", call, true, true, false, Kind::running},
+        {"in a call, full screen not held", call, true, false, true, Kind::in_call},
+        {"in a call and full screen", call_fullscreen, true, true, true, Kind::busy},
+        {"in a call and full screen, calls not held", call_fullscreen, true, true, false,
+         Kind::busy},
+        {"in a call and idle", call_idle, true, true, true, Kind::away},
+    };
+    Int at = t;
+    for (const Case& c : cases) {
+        models::Settings s = h.state.settings();
+        s.idle_pause = c.idle_pause;
+        s.hold_when_busy = c.hold_when_busy;
+        s.hold_during_calls = c.hold_during_calls;
+        h.state.replace_settings(s);
+        h.presence = [presence = c.presence](Int) { return presence; };
+        h.tick_at(at += 15);
+        EXPECT_EQ(h.last.kind, c.kind) << c.name;
+        EXPECT_EQ(h.last.holds_toasts(), c.kind != Kind::running) << c.name;
     }
-    models::Settings s = h.state.settings();
-    s.hold_when_busy = false;
-    h.state.replace_settings(s);
-    h.tick_at(t + 30);
-    EXPECT_EQ(h.last.kind, scheduler::Status::Kind::running);
 }
 
 TEST_F(Scheduler, ASnoozedReminderComesBackOnceAfterAway) {

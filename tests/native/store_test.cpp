@@ -67,11 +67,14 @@ TEST_F(StoreTest, EveryLegacyThemeAndTitleColourHasItsReplacement) {
 }
 
 TEST_F(StoreTest, DocumentsNeedingNoRepairAreNotRewritten) {
-    for (const char* text : {"{}", R"({"unknownKey":1,"theme":"black"})"}) {
+    // A file from before the calls switch: it reads as on.
+    for (const char* text :
+         {"{}", R"({"unknownKey":1,"theme":"black"})", R"({"holdWhenBusy":false})"}) {
         write_text(file(), text);
         models::Settings s = store::load(base(), "ko").settings;
         EXPECT_EQ(read_text(file()), text);
         EXPECT_TRUE(s.reminders.empty());
+        EXPECT_TRUE(s.hold_during_calls);
     }
 }
 

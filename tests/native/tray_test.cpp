@@ -131,6 +131,7 @@ TEST_F(TrayTest, TheTooltipSaysWhatComesNextOrWhyNothingDoes) {
          "Away · reminders wait for your return"},
         {status(Kind::busy, local(0, 10, 10)), "전체 화면·방해 금지 · 알림을 잠시 보류해요",
          "Full screen or do not disturb · toasts wait"},
+        {status(Kind::in_call, 600), "통화 중 · 알림 대기", "In a call · reminders wait"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tray::status_text("ko", c.status), c.ko);

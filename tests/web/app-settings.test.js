@@ -416,14 +416,16 @@ test("start at login is saved from its switch", () => {
 
 test("presence: the switches and the away time show the stored values, a missing key its default", () => {
   const cases = [
-    // [stored members, [pause switch, away-time slider or null, its text, hold switch]]
-    [{}, [true, "5", "5분", true]],
-    [{ idlePause: true, idleMinutes: 45, holdWhenBusy: false }, [true, "45", "45분", false]],
-    [{ idlePause: false, idleMinutes: 45, holdWhenBusy: true }, [false, null, undefined, true]],
-    [{ idleMinutes: 500 }, [true, "120", "120분", true]],
-    [{ idleMinutes: 0 }, [true, "1", "1분", true]],
-    [{ idleMinutes: "9" }, [true, "9", "9분", true]],
-    [{ language: "en", idleMinutes: 30 }, [true, "30", "30 min", true]],
+    // [stored members, [pause switch, away-time slider or null, its text, hold switch, calls switch]]
+    [{}, [true, "5", "5분", true, true]],
+    [{ idlePause: true, idleMinutes: 45, holdWhenBusy: false }, [true, "45", "45분", false, true]],
+    [{ idlePause: false, idleMinutes: 45, holdWhenBusy: true }, [false, null, undefined, true, true]],
+    [{ holdDuringCalls: false }, [true, "5", "5분", true, false]],
+    [{ holdDuringCalls: true, holdWhenBusy: false }, [true, "5", "5분", false, true]],
+    [{ idleMinutes: 500 }, [true, "120", "120분", true, true]],
+    [{ idleMinutes: 0 }, [true, "1", "1분", true, true]],
+    [{ idleMinutes: "9" }, [true, "9", "9분", true, true]],
+    [{ language: "en", idleMinutes: 30 }, [true, "30", "30 min", true, true]],
   ];
   for (const [fields, want] of cases) {
     open(fields);
@@ -432,13 +434,20 @@ test("presence: the switches and the away time show the stored values, a missing
       $("#s-idle-min")?.value ?? null,
       $("#s-idle-min-val")?.textContent,
       $("#s-hold-busy").checked,
+      $("#s-hold-calls").checked,
     ];
     assert.deepEqual(shown, want, JSON.stringify(fields));
   }
   open({ language: "en" });
-  const labels = $$("#s-idle, #s-hold-busy").map((input) => input.closest(".line").textContent);
-  assert.deepEqual(labels, ["Pause when away", "Hold toasts during full screen and do not disturb"]);
+  const labels = $$("#s-idle, #s-hold-busy, #s-hold-calls").map((input) => input.closest(".line").textContent);
+  assert.deepEqual(labels, [
+    "Pause when away",
+    "Hold toasts during full screen and do not disturb",
+    "Hold toasts during calls and screen sharing",
+  ]);
   assert.equal($("#s-idle-min").closest(".fld").querySelector(".lbl span").textContent, "Away after no input for");
+  open({ language: "ko" });
+  assert.equal($("#s-hold-calls").closest(".line").textContent, "통화·화면 공유 중에는 알림 보류");
 });
 
 test("presence: the switches and the away time save at once; the away time hides with its switch", () => {
@@ -459,7 +468,11 @@ test("presence: the switches and the away time save at once; the away time hides
   assert.equal(saved().holdWhenBusy, false);
   $("#s-hold-busy").click();
   assert.equal(saved().holdWhenBusy, true);
-  assert.equal(fake.calls("save_settings").length, 5);
+  $("#s-hold-calls").click();
+  assert.equal(saved().holdDuringCalls, false);
+  $("#s-hold-calls").click();
+  assert.equal(saved().holdDuringCalls, true);
+  assert.equal(fake.calls("save_settings").length, 7);
 });
 
 test("the away time is whole minutes from 1 to 120; what is not a number means 5", () => {

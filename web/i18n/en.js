@@ -111,6 +111,7 @@ export const EN = Object.freeze({
   idleMinutes: "Away after no input for",
   minutesValue: "%s min",
   holdWhenBusy: "Hold toasts during full screen and do not disturb",
+  holdDuringCalls: "Hold toasts during calls and screen sharing",
   minimize: "Minimize",
   closeWindow: "Close",
   emoji: "Emoji",

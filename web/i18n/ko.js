@@ -113,6 +113,7 @@ export const KO = Object.freeze({
   idleMinutes: "입력이 없으면 자리 비움으로",
   minutesValue: "%s분",
   holdWhenBusy: "전체 화면·방해 금지 중에는 알림 보류",
+  holdDuringCalls: "통화·화면 공유 중에는 알림 보류",
   minimize: "최소화",
   closeWindow: "닫기",
   emoji: "이모지",

@@ -150,7 +150,8 @@ function presenceMarkup(s) {
     ` value="${idleMinutesOf(s.idleMinutes)}">`;
   return (
     `<div class="fld">${switchLine(t("idlePause"), "s-idle", idleOn)}${idleOn ? minutes : ""}</div>` +
-    `<div class="fld">${switchLine(t("holdWhenBusy"), "s-hold-busy", s.holdWhenBusy !== false)}</div>`
+    `<div class="fld">${switchLine(t("holdWhenBusy"), "s-hold-busy", s.holdWhenBusy !== false)}</div>` +
+    `<div class="fld">${switchLine(t("holdDuringCalls"), "s-hold-calls", s.holdDuringCalls !== false)}</div>`
   );
 }
 
@@ -424,6 +425,11 @@ function bind() {
 
   on("s-hold-busy", "change", (e) => {
     settings.holdWhenBusy = e.target.checked;
+    persist();
+  });
+
+  on("s-hold-calls", "change", (e) => {
+    settings.holdDuringCalls = e.target.checked;
     persist();
   });
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "identity/identity.h"
+#include "platform/linux/call_presence.h"
 #include "platform/wayland/globals.h"
 #include "platform/wayland/wayland_presence.h"
 #include "platform/x11/x11_presence.h"
@@ -42,16 +43,17 @@ WindowBackend choose_backend(const std::string& requested) {
 
 std::shared_ptr<SessionPresence> session_presence() {
     auto bus = std::make_shared<bus::BusPresence>();
+    auto calls = std::make_shared<CallPresence>();
     if (set("WAYLAND_DISPLAY")) {
         return std::make_shared<SessionPresence>(
             std::vector<std::shared_ptr<PresenceSource>>{
                 std::make_shared<wayland::WaylandPresence>(), bus,
                 std::make_shared<x11::X11Presence>(false)},
-            bus);
+            bus, calls);
     }
     return std::make_shared<SessionPresence>(
         std::vector<std::shared_ptr<PresenceSource>>{std::make_shared<x11::X11Presence>(), bus},
-        bus);
+        bus, calls);
 }
 
 }  // namespace platform::gtk

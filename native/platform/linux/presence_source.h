@@ -21,4 +21,12 @@ class PresenceSource {
     virtual std::optional<bool> fullscreen() = 0;
 };
 
+// Whether the user is in a call (microphone or camera in use). Thread-safe;
+// never blocks for long.
+class CallSource {
+  public:
+    virtual ~CallSource() = default;
+    virtual bool in_call() = 0;
+};
+
 }  // namespace platform

@@ -3,8 +3,9 @@
 namespace platform {
 
 SessionPresence::SessionPresence(std::vector<std::shared_ptr<PresenceSource>> sources,
-                                 std::shared_ptr<bus::BusPresence> bus)
-    : sources_(std::move(sources)), bus_(std::move(bus)) {}
+                                 std::shared_ptr<bus::BusPresence> bus,
+                                 std::shared_ptr<CallSource> calls)
+    : sources_(std::move(sources)), bus_(std::move(bus)), calls_(std::move(calls)) {}
 
 Presence SessionPresence::read(std::chrono::minutes away_after) {
     Presence now;
@@ -16,6 +17,7 @@ Presence SessionPresence::read(std::chrono::minutes away_after) {
     }
     now.locked = bus_->locked();
     now.do_not_disturb = bus_->do_not_disturb();
+    now.in_call = calls_ && calls_->in_call();
     return now;
 }
 

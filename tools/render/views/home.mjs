@@ -117,12 +117,17 @@ const samples = {
   "ko-white-dialog-presence": {
     settings: settingsFor("ko", "white", { homeHeight: 780 }),
     dialog: true,
-    scrollTo: "#s-hold-busy",
+    scrollTo: "#s-hold-calls",
   },
   "en-black-dialog-presence": {
-    settings: settingsFor("en", "black", { homeHeight: 780, idleMinutes: 15, holdWhenBusy: false }),
+    settings: settingsFor("en", "black", {
+      homeHeight: 780,
+      idleMinutes: 15,
+      holdWhenBusy: false,
+      holdDuringCalls: false,
+    }),
     dialog: true,
-    scrollTo: "#s-hold-busy",
+    scrollTo: "#s-hold-calls",
   },
   // Stored values that are none of the dialog's choices.
   "ko-white-dialog-unlisted": {
