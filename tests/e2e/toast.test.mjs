@@ -255,8 +255,24 @@ describe("the toast window", () => {
     const shownAt = Date.now();
     const win = await session.xWindow("BLINKER");
     const [x, y] = [Math.round(win.x + win.width / 2), Math.round(win.y + win.height * 0.8)];
-    await xdotool(session, "mousemove", "--sync", String(x + 4), String(y + 4));
-    await xdotool(session, "mousemove", "--sync", String(x), String(y));
+    // Two moves the page sees one after the other: moves that arrive together may come to it as
+    // one, which would look like a pointer resting where the toast came up.
+    await evalPage(
+      session,
+      "notify",
+      `document.addEventListener("pointermove", (e) => { window.__pointer = [e.screenX, e.screenY]; });
+       return true;`,
+    );
+    for (const [px, py] of [
+      [x + 4, y + 4],
+      [x, y],
+    ]) {
+      await xdotool(session, "mousemove", "--sync", String(px), String(py));
+      await waitFor(
+        () => evalPage(session, "notify", `return JSON.stringify(window.__pointer) === "[${px},${py}]";`),
+        `the page to see the pointer at ${px},${py}`,
+      );
+    }
     assert.ok(Date.now() - shownAt < seconds * 1000, "the pointer came after the toast's time was up");
     // Well past its own time, the toast is still there under the pointer.
     await new Promise((done) => setTimeout(done, 2 * seconds * 1000));
