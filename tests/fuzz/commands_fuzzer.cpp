@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    reply->error == "unknown command: " + name);
         FUZZ_CHECK(f.state.settings() == before);
         FUZZ_CHECK(f.state.with_sched([](SchedState& s) { return s.next_due.size(); }) == 1);
-        FUZZ_CHECK(!f.state.paused.load());
+        FUZZ_CHECK(!f.state.pause.paused());
         FUZZ_CHECK(!std::filesystem::exists(settings_file));
         FUZZ_CHECK(!std::filesystem::exists(f.app.data_home));
         FUZZ_CHECK(f.shell.posted_count() == 0);
