@@ -156,12 +156,18 @@ describe("the toast window", () => {
       Math.round(win.y + img.top + (py / img.natural) * img.height),
     ];
     const shot = join(session.dir, "transparency.png");
-    // The compositor shows a page's frames a moment after the page drew them.
+    // The compositor shows a page's frames a moment after the page drew them: a screenshot
+    // may still hold one from the entrance, with the crust passing the clear corner.
+    let seen;
     await waitFor(async () => {
       await session.screenshot(shot);
-      return colourDistance(await pixel(shot, ...onScreen(crust)), rgb(BACKDROP.colour)) > 40;
-    }, "the crust on screen");
-    assert.ok(colourDistance(await pixel(shot, ...onScreen(clear)), rgb(BACKDROP.colour)) <= 2);
+      seen = { crust: await pixel(shot, ...onScreen(crust)), clear: await pixel(shot, ...onScreen(clear)) };
+      return (
+        colourDistance(seen.crust, rgb(BACKDROP.colour)) > 40 && colourDistance(seen.clear, rgb(BACKDROP.colour)) <= 2
+      );
+    }, "the crust on screen and the window behind in the clear corner").catch((error) => {
+      throw new Error(`${error.message}; last seen: ${JSON.stringify(seen)}`);
+    });
 
     await settledScreenshot(session, screenshotPath("toast-ko.png"), around(win), "notify");
   });
