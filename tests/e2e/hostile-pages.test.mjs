@@ -145,7 +145,13 @@ describe("hostile input reaching the pages", () => {
        await window.__BLINKER__.invoke("preview_reminder", { reminder: s.reminders[0] });
        return true;`,
     );
-    await waitFor(async () => (await session.window("notify"))?.visible, "the toast");
+    // The window may show before its page has its shell object.
+    await waitFor(
+      async () =>
+        (await session.window("notify"))?.visible &&
+        evalPage(session, "notify", `return typeof window.__BLINKER__ === "object";`),
+      "the toast's page",
+    );
     assert.deepEqual(
       await evalPage(session, "notify", MARKS),
       { pwned: null, paused: false, scripts: 1, injectedImages: 0 },
