@@ -1,7 +1,7 @@
 // The seam between the core and the desktop: windows hosting web views, the
 // main-thread queue, page events and commands, the tray, dialogs, the login
-// item, single instance, per-user directories, the desktop's presence and exit. The GTK backend
-// lives in platform/gtk; tests use a recording backend.
+// item, single instance, per-user directories, the desktop's presence and
+// exit. The GTK backend lives in platform/gtk; tests use a recording backend.
 #pragma once
 
 #include <chrono>
@@ -177,13 +177,12 @@ class Tray {
 
 using PathCallback = std::function<void(std::optional<std::filesystem::path>)>;
 
-class Shell {
+// What a process has of the desktop without windows of its own: monitors,
+// the main-thread queue, the tray, dialogs, the login item, per-user
+// directories, presence and exit.
+class Desktop {
   public:
-    virtual ~Shell() = default;
-
-    // Windows. Main thread only. create_window returns nullptr on failure.
-    virtual Window* create_window(const WindowOptions& options) = 0;
-    virtual Window* find_window(std::string_view label) = 0;
+    virtual ~Desktop() = default;
 
     // Monitors. Main thread only. Every monitor, the primary one marked; empty
     // when the display says nothing.
@@ -202,12 +201,6 @@ class Shell {
     // Runs `task` on the main thread once `delay` has passed, unless the
     // event loop has ended by then. Main thread only.
     virtual void post_after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
-
-    // Delivers a named event to every page; `json_payload` is JSON text.
-    // Main thread only.
-    virtual void emit(const std::string& event, const std::string& json_payload) = 0;
-
-    virtual void set_command_handler(CommandHandler handler) = 0;
 
     // The tray icon with its menu. Main thread only; nullptr on failure.
     virtual std::unique_ptr<Tray> create_tray(TrayOptions options) = 0;
@@ -241,6 +234,26 @@ class Shell {
     virtual void set_exit_filter(std::function<bool()> allow) = 0;
     virtual void request_exit(int status) = 0;
 };
+
+// Windows hosting web views, and their pages' events and commands. Closing
+// the last window requests exit.
+class WindowShell {
+  public:
+    virtual ~WindowShell() = default;
+
+    // Main thread only. create_window returns nullptr on failure.
+    virtual Window* create_window(const WindowOptions& options) = 0;
+    virtual Window* find_window(std::string_view label) = 0;
+
+    // Delivers a named event to every page; `json_payload` is JSON text.
+    // Main thread only.
+    virtual void emit(const std::string& event, const std::string& json_payload) = 0;
+
+    virtual void set_command_handler(CommandHandler handler) = 0;
+};
+
+// All the core uses: the desktop and the windows.
+class Shell : public Desktop, public WindowShell {};
 
 struct AppHooks {
     // Runs once on the main thread when the event loop starts, before any

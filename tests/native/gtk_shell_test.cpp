@@ -1,9 +1,9 @@
-// The GTK shell against a real X display and real WebKit views: the page
-// bridge, events, window operations, the app scheme, navigation policy,
-// script dialogs, the main-thread queue and the exit rule. Pages come from a
-// packed fixture directory; run inside tests/run-in-session.sh.
-#include "platform/gtk/gtk_shell.h"
-
+// The GTK shells against a real X display and real WebKit views: the view
+// host's windows (the page bridge, events, window operations, the app scheme,
+// navigation policy, script dialogs), and the tray process's desktop and main
+// loop (the main-thread queue, the exit rule, presence, monitors, file
+// dialogs). Pages come from a packed fixture directory; run inside
+// tests/run-in-session.sh.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -18,8 +18,11 @@
 #include <thread>
 
 #include "platform/gtk/desktop_session.h"
+#include "platform/gtk/gtk_desktop.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_window.h"
+#include "platform/gtk/gtk_window_shell.h"
+#include "platform/gtk/main_loop.h"
 #include "run_until.h"
 
 const platform::assets::Table& shell_test_pages();
@@ -28,8 +31,10 @@ namespace {
 
 using nlohmann::json;
 using platform::WindowOptions;
-using platform::gtk::GtkShell;
+using platform::gtk::GtkDesktop;
 using platform::gtk::GtkShellWindow;
+using platform::gtk::GtkWindowShell;
+using platform::gtk::MainLoop;
 
 // Percent-encodes every byte outside [A-Za-z0-9-._~/], as the pages' fileUrl does.
 std::string file_url(const std::string& path) {
@@ -68,9 +73,9 @@ GtkMessageDialog* find_message_dialog(const std::string& text) {
 class GtkShellTest : public ::testing::Test {
   protected:
     GtkShellTest()
-        : shell_({shell_test_pages(), "", "com.example.shelltest", "Shell test",
-                  platform::gtk::create_web_engine, [this] { ++windows_changes_; },
-                  platform::gtk::session_presence()}) {
+        : shell_(loop_, shell_test_pages(), [this] { ++windows_changes_; }),
+          desktop_(loop_,
+                   {"", "com.example.shelltest", "Shell test", platform::gtk::session_presence()}) {
         shell_.set_command_handler([this](const std::string& name, const std::string& args,
                                           std::shared_ptr<platform::Reply> reply) {
             if (name == "ready") {
@@ -126,7 +131,9 @@ class GtkShellTest : public ::testing::Test {
     }
 
     int windows_changes_ = 0;
-    GtkShell shell_;
+    MainLoop loop_;
+    GtkWindowShell shell_;
+    GtkDesktop desktop_;
     std::set<std::string> ready_;
 };
 
@@ -228,7 +235,7 @@ TEST_F(GtkShellTest, ThePageSizesMovesAndClosesItsWindow) {
     EXPECT_FALSE(window.state().visible);
 
     int exit_requests = 0;
-    shell_.set_exit_filter([&] {
+    loop_.set_exit_filter([&] {
         ++exit_requests;
         return false;
     });
@@ -316,21 +323,21 @@ TEST_F(GtkShellTest, AlertReturnsAtOnceAndConfirmWaitsForTheAnswer) {
 TEST_F(GtkShellTest, PostedTasksRunInPostingOrderAndTheLoopEndsOnlyThroughAnAllowedExit) {
     bool allow = false;
     int asked = 0;
-    shell_.set_exit_filter([&] {
+    desktop_.set_exit_filter([&] {
         ++asked;
         return allow;
     });
     std::vector<int> ran;
     std::thread poster;
-    const int status = shell_.run([&] {
-        shell_.request_exit(9);  // refused
+    const int status = loop_.run([&] {
+        desktop_.request_exit(9);  // refused
         poster = std::thread([&] {
             for (int i = 0; i < 500; ++i) {
-                shell_.post([&ran, i] { ran.push_back(i); });
+                desktop_.post([&ran, i] { ran.push_back(i); });
             }
-            shell_.post([&] {
+            desktop_.post([&] {
                 allow = true;
-                shell_.request_exit(7);
+                desktop_.request_exit(7);
             });
         });
         return true;
@@ -342,18 +349,18 @@ TEST_F(GtkShellTest, PostedTasksRunInPostingOrderAndTheLoopEndsOnlyThroughAnAllo
     for (int i = 0; i < 500; ++i) {
         EXPECT_EQ(ran[i], i);
     }
-    EXPECT_FALSE(shell_.post([] {}));
+    EXPECT_FALSE(desktop_.post([] {}));
 }
 
 TEST_F(GtkShellTest, AFailedStartEndsTheLoopWithStatusOne) {
-    EXPECT_EQ(shell_.run([] { return false; }), 1);
+    EXPECT_EQ(loop_.run([] { return false; }), 1);
 }
 
 // The scheduler reads presence on its own thread. In this session no desktop
 // service runs, so the idle time is the X server's.
 TEST_F(GtkShellTest, PresenceIsReadOffTheMainThreadFromTheXServer) {
     platform::Presence now;
-    std::thread([&] { now = shell_.presence(std::chrono::minutes(5)); }).join();
+    std::thread([&] { now = desktop_.presence(std::chrono::minutes(5)); }).join();
     EXPECT_TRUE(now.idle.has_value());
     EXPECT_FALSE(now.locked);
     EXPECT_FALSE(now.fullscreen);
@@ -363,7 +370,7 @@ TEST_F(GtkShellTest, PresenceIsReadOffTheMainThreadFromTheXServer) {
 // The session's one screen is one monitor, the primary one, at scale 1.
 TEST_F(GtkShellTest, TheDisplaysMonitorsAreListedInPhysicalPixels) {
     GdkWindow* root = gdk_get_default_root_window();
-    const std::vector<platform::Monitor> monitors = shell_.monitors();
+    const std::vector<platform::Monitor> monitors = desktop_.monitors();
     ASSERT_EQ(monitors.size(), 1u);
     EXPECT_EQ(monitors[0].frame,
               (platform::Rect{0, 0, gdk_window_get_width(root), gdk_window_get_height(root)}));
@@ -526,13 +533,14 @@ TEST_F(GtkShellTest, FileDialogsAnswerLaterAndSeveralCanBeOpen) {
     const std::string handle = asking.parent_handle();
     const auto asking_id = platform::gtk::x11_window_in_handle(handle);
     ASSERT_TRUE(asking_id) << handle;
-    shell_.set_dialog_parent([&handle] { return handle; });
+    desktop_.set_dialog_parent([&handle] { return handle; });
     std::optional<std::optional<std::filesystem::path>> opened;
     std::optional<std::optional<std::filesystem::path>> saved;
-    shell_.open_file("Choose a picture", platform::FileFilter{"Images", {"png", "jpg"}},
-                     [&](std::optional<std::filesystem::path> p) { opened = std::move(p); });
-    shell_.save_file("Export theme", platform::FileFilter{"Theme", {"blinkS2"}}, "my theme.blinkS2",
-                     [&](std::optional<std::filesystem::path> p) { saved = std::move(p); });
+    desktop_.open_file("Choose a picture", platform::FileFilter{"Images", {"png", "jpg"}},
+                       [&](std::optional<std::filesystem::path> p) { opened = std::move(p); });
+    desktop_.save_file("Export theme", platform::FileFilter{"Theme", {"blinkS2"}},
+                       "my theme.blinkS2",
+                       [&](std::optional<std::filesystem::path> p) { saved = std::move(p); });
 
     std::vector<GtkFileChooser*> choosers;
     ASSERT_TRUE(run_until([&] {

@@ -5,8 +5,8 @@ blinker_pack_assets(blinker_test_assets ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/ass
 add_executable(platform_tests assets_test.cpp app_urls_test.cpp bridge_test.cpp
                               view_host_protocol_test.cpp remote_shell_test.cpp
                               main_thread_test.cpp overlay_anchoring_test.cpp)
-target_link_libraries(platform_tests PRIVATE blinker_test_assets blinker_web_ui blinker_gtk
-                                             blinker_wayland_overlay GTest::gtest_main)
+target_link_libraries(platform_tests PRIVATE blinker_test_assets blinker_web_ui blinker_gtk blinker_bridge
+                                             blinker_app_urls blinker_wayland_overlay GTest::gtest_main)
 target_compile_definitions(platform_tests PRIVATE
   BLINKER_ASSET_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/assets")
 blinker_own_target(platform_tests)
@@ -15,7 +15,7 @@ gtest_discover_tests(platform_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 blinker_pack_assets(blinker_shell_test_pages ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/shell_pages
                     shell_test_pages)
 add_executable(gtk_shell_tests gtk_shell_test.cpp)
-target_link_libraries(gtk_shell_tests PRIVATE blinker_gtk blinker_webview blinker_shell_test_pages
+target_link_libraries(gtk_shell_tests PRIVATE blinker_gtk_windows blinker_shell_test_pages
                                               nlohmann_json::nlohmann_json GTest::gtest)
 blinker_own_target(gtk_shell_tests)
 gtest_discover_tests(gtk_shell_tests DISCOVERY_TIMEOUT 30

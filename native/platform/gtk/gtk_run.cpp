@@ -7,10 +7,10 @@
 #include <string>
 
 #include "identity/identity.h"
-#include "platform/assets/assets.h"
 #include "platform/gtk/desktop_session.h"
-#include "platform/gtk/gtk_shell.h"
+#include "platform/gtk/gtk_desktop.h"
 #include "platform/gtk/gtk_start.h"
+#include "platform/gtk/main_loop.h"
 #include "platform/gtk/test_hook.h"
 #include "platform/gtk/view_host_program.h"
 #include "platform/linux/autostart.h"
@@ -39,24 +39,17 @@ int run(const AppHooks& hooks) {
     }
 
     const std::filesystem::path executable = xdg::running_executable().value_or("");
-    // This process's own GTK shell serves the tray, dialogs and the main
-    // loop; it never opens a window, so it never loads the web engine.
-    gtk::GtkShell local({assets::embedded(),
-                         std::move(*icon),
-                         identity::kAppId,
-                         identity::kProductName,
-                         {},
-                         {},
-                         gtk::session_presence(),
-                         gtk::working_point(backend)});
+    gtk::MainLoop loop;
+    gtk::GtkDesktop desktop(loop, {std::move(*icon), identity::kAppId, identity::kProductName,
+                                   gtk::session_presence(), gtk::working_point(backend)});
     viewhost::RemoteShell::Config remote{
         [program = gtk::find_view_host(executable)] { return viewhost::start_host(program); }};
     gtk::apply_test_timing(remote);
-    viewhost::RemoteShell shell(local, std::move(remote));
-    local.set_dialog_parent([&shell] { return shell.dialog_parent(); });
+    viewhost::RemoteShell shell(desktop, std::move(remote));
+    desktop.set_dialog_parent([&shell] { return shell.dialog_parent(); });
     const gtk::TestHookPtr test_hook = gtk::start_test_hook(shell);
     bool set_up = false;
-    const int status = local.run([&] {
+    const int status = loop.run([&] {
         if (hooks.setup && !hooks.setup(shell)) {
             std::fprintf(stderr, "%s: start-up failed\n", identity::kProductName);
             return false;

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/gtk_window.h"
+#include "platform/gtk/gtk_window_shell.h"
 
 namespace platform::gtk {
 

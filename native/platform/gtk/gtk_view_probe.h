@@ -1,16 +1,15 @@
-// The test hook's questions answered from the GTK shell's own windows; runs
-// in the view host.
+// The test hook's questions, answered from the view host's own windows.
 #pragma once
 
 #include "platform/viewhost/view_probe.h"
 
 namespace platform::gtk {
 
-class GtkShell;
+class GtkWindowShell;
 
 class GtkViewProbe final : public viewhost::ViewProbe {
   public:
-    explicit GtkViewProbe(GtkShell& shell) : shell_(shell) {}
+    explicit GtkViewProbe(GtkWindowShell& shell) : shell_(shell) {}
 
     void list_windows(viewhost::ProbeDone done) override;
     void eval(const std::string& label, const std::string& body, viewhost::ProbeDone done) override;
@@ -18,7 +17,7 @@ class GtkViewProbe final : public viewhost::ViewProbe {
                   viewhost::ProbeDone done) override;
 
   private:
-    GtkShell& shell_;
+    GtkWindowShell& shell_;
 };
 
 }  // namespace platform::gtk

@@ -9,7 +9,7 @@
 
 #include "platform/gtk/app_urls.h"
 #include "platform/gtk/gtk_dialogs.h"
-#include "platform/gtk/gtk_shell.h"
+#include "platform/gtk/gtk_window_shell.h"
 #include "platform/gtk/x11_time.h"
 #include "platform/wayland/overlay.h"
 
@@ -30,7 +30,8 @@ int to_coordinate(double logical) {
 
 }  // namespace
 
-GtkShellWindow::GtkShellWindow(GtkShell& shell, WebEngine& engine, const WindowOptions& options)
+GtkShellWindow::GtkShellWindow(GtkWindowShell& shell, WebEngine& engine,
+                               const WindowOptions& options)
     : shell_(shell),
       label_(options.label),
       resizable_(options.resizable),

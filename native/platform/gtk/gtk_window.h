@@ -12,7 +12,7 @@
 
 namespace platform::gtk {
 
-class GtkShell;
+class GtkWindowShell;
 
 // A window's state as the window manager sees it; logical pixels.
 struct WindowState {
@@ -32,7 +32,7 @@ struct WindowState {
 
 class GtkShellWindow final : public Window, private WebViewHost, private bridge::Page {
   public:
-    GtkShellWindow(GtkShell& shell, WebEngine& engine, const WindowOptions& options);
+    GtkShellWindow(GtkWindowShell& shell, WebEngine& engine, const WindowOptions& options);
     ~GtkShellWindow() override;
     GtkShellWindow(const GtkShellWindow&) = delete;
     GtkShellWindow& operator=(const GtkShellWindow&) = delete;
@@ -84,7 +84,7 @@ class GtkShellWindow final : public Window, private WebViewHost, private bridge:
     static void on_allocate(GtkWidget*, GdkRectangle* allocation, gpointer data);
     static void on_after_paint(GdkFrameClock*, gpointer data);
 
-    GtkShell& shell_;
+    GtkWindowShell& shell_;
     std::string label_;
     bool resizable_;
     GtkWidget* window_;

@@ -10,9 +10,9 @@
 
 #include "identity/identity.h"
 #include "platform/assets/assets.h"
-#include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/gtk_start.h"
-#include "platform/gtk/webview.h"
+#include "platform/gtk/gtk_window_shell.h"
+#include "platform/gtk/main_loop.h"
 #include "platform/viewhost/channel.h"
 #include "platform/viewhost/host_process.h"
 #include "platform/viewhost/view_host.h"
@@ -29,20 +29,17 @@ int main() {
                      identity::kPackageName);
         return 2;
     }
-    std::optional<std::string> icon = gtk::start_gtk();
-    if (!icon) {
+    if (!gtk::start_gtk()) {
         return 1;
     }
 
+    gtk::MainLoop loop;
     std::optional<viewhost::ViewHost> host;
-    gtk::ShellConfig config{assets::embedded(), std::move(*icon), identity::kAppId,
-                            identity::kProductName, gtk::create_web_engine};
-    config.windows_changed = [&host] {
+    gtk::GtkWindowShell shell(loop, assets::embedded(), [&host] {
         if (host) {
             host->windows_changed();
         }
-    };
-    gtk::GtkShell shell(std::move(config));
+    });
     bool connected = true;
     viewhost::Channel channel(
         viewhost::kHostSocketFd, [&host](const nlohmann::json& message) { host->handle(message); },
@@ -51,10 +48,10 @@ int main() {
                 std::fprintf(stderr, "view host: the tray process sent %s\n", reason.c_str());
             }
             connected = false;
-            shell.request_exit(0);
+            loop.request_exit(0);
         });
     // The last window's close asks to exit; the host stays while connected.
-    shell.set_exit_filter([&connected] { return !connected; });
+    loop.set_exit_filter([&connected] { return !connected; });
 #ifdef BLINKER_TEST_HOOKS
     gtk::GtkViewProbe probe(shell);
     gtk::GtkViewProbe* probe_pointer = &probe;
@@ -67,7 +64,7 @@ int main() {
             channel.send(viewhost::protocol::write(message));
         },
         [&shell] { return shell.in_use(); }, probe_pointer);
-    const int status = shell.run([] { return true; });
+    const int status = loop.run([] { return true; });
     // Calls still waiting are settled while their views exist.
     host.reset();
     return status;

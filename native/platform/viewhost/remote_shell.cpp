@@ -59,7 +59,7 @@ namespace {
 // travel to the main thread, and reach the host that asked only if it still runs.
 class RemoteReply final : public Reply {
   public:
-    RemoteReply(Shell& local, std::weak_ptr<HostLink> host, long long call)
+    RemoteReply(Desktop& local, std::weak_ptr<HostLink> host, long long call)
         : local_(local), host_(std::move(host)), call_(call) {}
     ~RemoteReply() override { send(false, "the command gave no answer"); }
 
@@ -78,7 +78,7 @@ class RemoteReply final : public Reply {
         });
     }
 
-    Shell& local_;
+    Desktop& local_;
     std::weak_ptr<HostLink> host_;
     long long call_;
     std::atomic<bool> answered_{false};
@@ -86,7 +86,7 @@ class RemoteReply final : public Reply {
 
 }  // namespace
 
-RemoteShell::RemoteShell(Shell& local, Config config)
+RemoteShell::RemoteShell(Desktop& local, Config config)
     : local_(local), config_(std::move(config)), refusals_("view host") {}
 
 RemoteShell::~RemoteShell() {

@@ -1,8 +1,8 @@
 // The tray process's shell: windows live in a view host process that this
 // shell starts when a window is needed and lets go once none has been in use
 // for the release delay; everything else (tray, dialogs, posting, exit) is
-// the local shell's. The web engine is never loaded here. Main thread only,
-// except post().
+// this process's own window-less desktop. The web engine is never loaded
+// here. Main thread only, except post().
 #pragma once
 
 #include <glib.h>
@@ -35,7 +35,7 @@ class RemoteShell final : public Shell {
         std::chrono::seconds release_after{60};
     };
 
-    RemoteShell(Shell& local, Config config);
+    RemoteShell(Desktop& local, Config config);
     ~RemoteShell() override;
     RemoteShell(const RemoteShell&) = delete;
     RemoteShell& operator=(const RemoteShell&) = delete;
@@ -105,7 +105,7 @@ class RemoteShell final : public Shell {
     static gboolean on_reap(gpointer data);
 
     const MainThread main_thread_{};
-    Shell& local_;
+    Desktop& local_;
     Config config_;
     CommandHandler command_handler_;
     std::shared_ptr<HostLink> host_;

@@ -5,7 +5,7 @@ namespace platform::viewhost {
 namespace p = protocol;
 using nlohmann::json;
 
-ViewHost::ViewHost(Shell& shell, Send send, std::function<bool()> in_use, ViewProbe* probe)
+ViewHost::ViewHost(WindowShell& shell, Send send, std::function<bool()> in_use, ViewProbe* probe)
     : shell_(shell),
       send_(std::move(send)),
       in_use_(std::move(in_use)),

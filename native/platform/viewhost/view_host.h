@@ -22,7 +22,7 @@ class ViewHost {
 
     // `in_use`: whether any window is shown or staged to be shown. `probe`
     // may be null (no test hook): probes are then refused.
-    ViewHost(Shell& shell, Send send, std::function<bool()> in_use, ViewProbe* probe);
+    ViewHost(WindowShell& shell, Send send, std::function<bool()> in_use, ViewProbe* probe);
 
     // One frame from the tray process. Frames naming a window this host did
     // not create, or a reply to a call it did not make, are dropped; frames
@@ -45,7 +45,7 @@ class ViewHost {
     void answer_probe(const protocol::Probe& message);
     void report(std::vector<long long> closed);
 
-    Shell& shell_;
+    WindowShell& shell_;
     Send send_;
     std::function<bool()> in_use_;
     ViewProbe* probe_;
