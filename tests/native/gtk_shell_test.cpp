@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -626,6 +627,22 @@ TEST_F(GtkShellTest, TheViewsShareOneWebProcess) {
         EXPECT_TRUE(first.count(pid) > 0) << "a second web process " << pid;
     }
 }
+
+#ifndef NDEBUG
+using GtkShellDeathTest = GtkShellTest;
+
+TEST_F(GtkShellDeathTest, WindowCallsFromAnotherThreadEndTheProcessNamingTheCall) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::pair<std::string, std::function<void()>> cases[] = {
+        {"create_window", [this] { shell_.create_window(options("settings")); }},
+        {"find_window", [this] { shell_.find_window("settings"); }},
+        {"emit", [this] { shell_.emit("ping", "1"); }},
+    };
+    for (const auto& [name, call] : cases) {
+        EXPECT_DEATH(std::thread(call).join(), name + ".*runs on the main thread only") << name;
+    }
+}
+#endif
 
 TEST_F(GtkShellTest, OnlyOneWindowPerLabel) {
     open(options("settings"));

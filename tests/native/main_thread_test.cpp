@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "fake_shell.h"
+#include "platform/gtk/gtk_desktop.h"
+#include "platform/gtk/main_loop.h"
 #include "platform/viewhost/remote_shell.h"
 
 namespace {
@@ -28,6 +31,10 @@ TEST(MainThreadDeathTest, ACallDocumentedMainThreadOnlyEndsTheProcessFromAnother
     FakeShell local;
     // No host is ever started: the calls below never get that far.
     RemoteShell shell(local, RemoteShell::Config{[] { return std::optional<StartedHost>(); }});
+    // The tray process's own desktop; each call checks its thread before
+    // touching GTK, so no display is needed.
+    platform::gtk::MainLoop loop;
+    platform::gtk::GtkDesktop desktop(loop, {});
     struct Case {
         std::string name;
         std::function<void()> call;
@@ -36,6 +43,13 @@ TEST(MainThreadDeathTest, ACallDocumentedMainThreadOnlyEndsTheProcessFromAnother
         {"find_window", [&] { shell.find_window("settings"); }},
         {"create_window", [&] { shell.create_window({}); }},
         {"emit", [&] { shell.emit("tray-shown", "true"); }},
+        {"post_after", [&] { desktop.post_after(std::chrono::milliseconds(0), [] {}); }},
+        {"monitors", [&] { desktop.monitors(); }},
+        {"create_tray", [&] { desktop.create_tray({}); }},
+        {"open_file", [&] { desktop.open_file("Open", std::nullopt, [](auto) {}); }},
+        {"save_file", [&] { desktop.save_file("Save", std::nullopt, "a.txt", [](auto) {}); }},
+        {"message", [&] { desktop.message("saved"); }},
+        {"ask_yes_no", [&] { desktop.ask_yes_no("delete?", [](bool) {}); }},
     };
     for (const Case& c : cases) {
         EXPECT_DEATH(on_another_thread(c.call), c.name + ".*runs on the main thread only")
