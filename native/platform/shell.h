@@ -236,7 +236,7 @@ class Desktop {
 };
 
 // Windows hosting web views, and their pages' events and commands. Closing
-// the last window requests exit.
+// the last window makes an exit request, which the exit filter decides.
 class WindowShell {
   public:
     virtual ~WindowShell() = default;
