@@ -226,17 +226,42 @@ TEST(ViewHostMessages, EveryMessageReadsBackAsItWasWritten) {
     for (const auto& message : to_host) {
         const json wire = json::parse(protocol::write(message).dump());
         const auto back = protocol::read_to_host(wire);
-        ASSERT_TRUE(std::holds_alternative<protocol::ToHost>(back)) << std::get<std::string>(back);
-        EXPECT_EQ(std::get<protocol::ToHost>(back).index(), message.index()) << wire;
-        EXPECT_EQ(protocol::write(std::get<protocol::ToHost>(back)), wire);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(back->index(), message.index()) << wire;
+        EXPECT_EQ(protocol::write(*back), wire);
     }
     for (const auto& message : from_host) {
         const json wire = json::parse(protocol::write(message).dump());
         const auto back = protocol::read_from_host(wire);
-        ASSERT_TRUE(std::holds_alternative<protocol::FromHost>(back))
-            << std::get<std::string>(back);
-        EXPECT_EQ(std::get<protocol::FromHost>(back).index(), message.index()) << wire;
-        EXPECT_EQ(protocol::write(std::get<protocol::FromHost>(back)), wire);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(back->index(), message.index()) << wire;
+        EXPECT_EQ(protocol::write(*back), wire);
+    }
+}
+
+// The names are the wire form both ends speak: each operation keeps its own,
+// whatever the order of the Action variant.
+TEST(ViewHostMessages, EachWindowOperationTravelsUnderItsOwnName) {
+    const std::pair<protocol::Action, json> cases[] = {
+        {protocol::Show{}, {{"op", "show"}}},
+        {protocol::Hide{}, {{"op", "hide"}}},
+        {protocol::Close{}, {{"op", "close"}}},
+        {protocol::Focus{}, {{"op", "focus"}}},
+        {protocol::Unminimize{}, {{"op", "unminimize"}}},
+        {protocol::SetSize{320, 240}, {{"op", "set_size"}, {"width", 320}, {"height", 240}}},
+        {protocol::SetPosition{-5, 7}, {{"op", "set_position"}, {"x", -5}, {"y", 7}}},
+        {protocol::SetMonitor{}, {{"op", "set_monitor"}, {"frame", nullptr}}},
+        {protocol::SetTitle{"t"}, {{"op", "set_title"}, {"title", "t"}}},
+        {protocol::SetAlwaysOnTop{true}, {{"op", "set_always_on_top"}, {"on_top", true}}},
+    };
+    for (const auto& [action, members] : cases) {
+        json wire = members;
+        wire["type"] = "op";
+        wire["id"] = 4;
+        EXPECT_EQ(protocol::write(protocol::Op{4, action}), wire);
+        const auto back = protocol::read_to_host(wire);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(std::get<protocol::Op>(*back).action.index(), action.index()) << wire;
     }
 }
 
@@ -262,14 +287,13 @@ TEST(ViewHostMessages, AFrameThatIsNoMessageIsRefusedWithItsReason) {
     };
     for (const auto& [frame, reason] : cases) {
         const auto read = protocol::read_to_host(frame);
-        ASSERT_TRUE(std::holds_alternative<std::string>(read)) << frame;
-        EXPECT_EQ(std::get<std::string>(read), reason) << frame;
+        ASSERT_FALSE(read) << frame;
+        EXPECT_EQ(read.error(), reason) << frame;
     }
     const auto read =
         protocol::read_from_host({{"type", "windows"}, {"closed", {1, "2"}}, {"in_use", true}});
-    ASSERT_TRUE(std::holds_alternative<std::string>(read));
-    EXPECT_EQ(std::get<std::string>(read),
-              R"(windows message: "closed" is not an array of integers)");
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), R"(windows message: "closed" is not an array of integers)");
 }
 
 class ViewHostDispatch : public ::testing::Test {

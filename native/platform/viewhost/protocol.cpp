@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
+#include <type_traits>
 
 #include "platform/viewhost/window_options.h"
 
@@ -110,70 +112,113 @@ constexpr const char* kProbeWhat[] = {"list", "eval", "navigate"};
 constexpr const char* kProbeError[] = {"none", "no_window", "script"};
 
 template <typename Message, typename T>
-Read<Message> checked(const Members& m, const std::string& type, T value) {
+result::Result<Message> checked(const Members& m, const std::string& type, T value) {
     if (!m.error().empty()) {
-        return type + " message: " + m.error();
+        return result::fail(type + " message: " + m.error());
     }
     return Message{std::move(value)};
 }
 
-// The window operations by their wire names, in Action's order.
-constexpr const char* kActions[] = {
-    "show",     "hide",         "close",       "focus",     "unminimize",
-    "set_size", "set_position", "set_monitor", "set_title", "set_always_on_top"};
-static_assert(std::size(kActions) == std::variant_size_v<Action>);
+// The members of each window operation, read and written by its type. The
+// templates serve the operations without members; one with members that
+// lacks its own overloads does not build.
+template <typename T>
+T read_members(Members&, std::type_identity<T>) {
+    static_assert(std::is_empty_v<T>, "an operation with members reads them itself");
+    return T{};
+}
+SetSize read_members(Members& m, std::type_identity<SetSize>) {
+    const double width = m.number("width");
+    return SetSize{width, m.number("height")};
+}
+SetPosition read_members(Members& m, std::type_identity<SetPosition>) {
+    const double x = m.number("x");
+    return SetPosition{x, m.number("y")};
+}
+SetMonitor read_members(Members& m, std::type_identity<SetMonitor>) {
+    return SetMonitor{m.rect("frame")};
+}
+SetTitle read_members(Members& m, std::type_identity<SetTitle>) {
+    return SetTitle{m.text("title")};
+}
+SetAlwaysOnTop read_members(Members& m, std::type_identity<SetAlwaysOnTop>) {
+    return SetAlwaysOnTop{m.flag("on_top")};
+}
+
+template <typename T>
+void write_members(const T&, json&) {
+    static_assert(std::is_empty_v<T>, "an operation with members writes them itself");
+}
+void write_members(const SetSize& size, json& out) {
+    out["width"] = size.width;
+    out["height"] = size.height;
+}
+void write_members(const SetPosition& position, json& out) {
+    out["x"] = position.x;
+    out["y"] = position.y;
+}
+void write_members(const SetMonitor& monitor, json& out) {
+    out["frame"] = nullptr;
+    if (const auto& frame = monitor.frame) {
+        out["frame"] = {
+            {"x", frame->x}, {"y", frame->y}, {"width", frame->width}, {"height", frame->height}};
+    }
+}
+void write_members(const SetTitle& title, json& out) {
+    out["title"] = title.title;
+}
+void write_members(const SetAlwaysOnTop& on_top, json& out) {
+    out["on_top"] = on_top.on_top;
+}
+
+// A window operation's wire name, tied to its type.
+template <typename T>
+struct Wire {
+    const char* name;
+};
+
+// Every window operation by its wire name. Reading and writing look an
+// operation up by its type, so the order is free; an Action left out here or
+// named twice does not build.
+constexpr std::tuple kActions{
+    Wire<Show>{"show"},
+    Wire<Hide>{"hide"},
+    Wire<Close>{"close"},
+    Wire<Focus>{"focus"},
+    Wire<Unminimize>{"unminimize"},
+    Wire<SetSize>{"set_size"},
+    Wire<SetPosition>{"set_position"},
+    Wire<SetMonitor>{"set_monitor"},
+    Wire<SetTitle>{"set_title"},
+    Wire<SetAlwaysOnTop>{"set_always_on_top"},
+};
+static_assert(std::tuple_size_v<decltype(kActions)> == std::variant_size_v<Action>);
 
 json write_action(const Action& action) {
-    json out = {{"op", kActions[action.index()]}};
-    if (const auto* size = std::get_if<SetSize>(&action)) {
-        out["width"] = size->width;
-        out["height"] = size->height;
-    } else if (const auto* position = std::get_if<SetPosition>(&action)) {
-        out["x"] = position->x;
-        out["y"] = position->y;
-    } else if (const auto* monitor = std::get_if<SetMonitor>(&action)) {
-        out["frame"] = nullptr;
-        if (const auto& frame = monitor->frame) {
-            out["frame"] = {{"x", frame->x},
-                            {"y", frame->y},
-                            {"width", frame->width},
-                            {"height", frame->height}};
-        }
-    } else if (const auto* title = std::get_if<SetTitle>(&action)) {
-        out["title"] = title->title;
-    } else if (const auto* on_top = std::get_if<SetAlwaysOnTop>(&action)) {
-        out["on_top"] = on_top->on_top;
-    }
-    return out;
+    return std::visit(
+        [](const auto& operation) {
+            using T = std::decay_t<decltype(operation)>;
+            json out = {{"op", std::get<Wire<T>>(kActions).name}};
+            write_members(operation, out);
+            return out;
+        },
+        action);
 }
 
 Action read_action(Members& m) {
-    switch (m.choice("op", kActions)) {
-        case 1:
-            return Hide{};
-        case 2:
-            return Close{};
-        case 3:
-            return Focus{};
-        case 4:
-            return Unminimize{};
-        case 5: {
-            const double width = m.number("width");
-            return SetSize{width, m.number("height")};
+    const std::string name = m.text("op");
+    std::optional<Action> action;
+    const auto read_if_named = [&]<typename T>(const Wire<T>& wire) {
+        if (!action && name == wire.name) {
+            action = read_members(m, std::type_identity<T>{});
         }
-        case 6: {
-            const double x = m.number("x");
-            return SetPosition{x, m.number("y")};
-        }
-        case 7:
-            return SetMonitor{m.rect("frame")};
-        case 8:
-            return SetTitle{m.text("title")};
-        case 9:
-            return SetAlwaysOnTop{m.flag("on_top")};
-        default:
-            return Show{};
+    };
+    std::apply([&](const auto&... wire) { (read_if_named(wire), ...); }, kActions);
+    if (!action) {
+        m.check(false, "op", "a known name");
+        return Show{};
     }
+    return *std::move(action);
 }
 
 struct WriteToHost {
@@ -229,7 +274,7 @@ json write(const FromHost& message) {
     return std::visit(WriteFromHost{}, message);
 }
 
-Read<ToHost> read_to_host(const json& frame) {
+result::Result<ToHost> read_to_host(const json& frame) {
     Members m(frame);
     const std::string type = m.text("type");
     if (type == "create") {
@@ -257,10 +302,10 @@ Read<ToHost> read_to_host(const json& frame) {
         p.text = m.text("text");
         return checked<ToHost>(m, type, std::move(p));
     }
-    return "unknown message type \"" + type + "\"";
+    return result::fail("unknown message type \"" + type + "\"");
 }
 
-Read<FromHost> read_from_host(const json& frame) {
+result::Result<FromHost> read_from_host(const json& frame) {
     Members m(frame);
     const std::string type = m.text("type");
     if (type == "invoke") {
@@ -283,7 +328,7 @@ Read<FromHost> read_from_host(const json& frame) {
         p.answer.text = m.text("text");
         return checked<FromHost>(m, type, std::move(p));
     }
-    return "unknown message type \"" + type + "\"";
+    return result::fail("unknown message type \"" + type + "\"");
 }
 
 void Refusals::report(const std::string& reason) {
