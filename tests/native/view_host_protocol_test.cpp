@@ -36,9 +36,13 @@ TEST(ViewHostFrames, FramesComeOutWholeHoweverTheBytesArrive) {
     for (const auto& text : texts) {
         stream += encode_frame(text);
     }
+    std::vector<json> objects;
+    for (const auto& text : texts) {
+        objects.push_back(json::parse(text));
+    }
     for (std::size_t chunk : {stream.size(), std::size_t{1}, std::size_t{5}}) {
         FrameReader reader;
-        std::vector<std::string> out;
+        std::vector<json> out;
         for (std::size_t at = 0; at < stream.size(); at += chunk) {
             reader.feed(std::string_view(stream).substr(at, chunk));
             while (auto frame = reader.next()) {
@@ -46,7 +50,7 @@ TEST(ViewHostFrames, FramesComeOutWholeHoweverTheBytesArrive) {
             }
         }
         reader.finish();
-        EXPECT_EQ(out, texts) << "chunks of " << chunk;
+        EXPECT_EQ(out, objects) << "chunks of " << chunk;
         EXPECT_EQ(reader.error(), "");
     }
 }
