@@ -181,18 +181,28 @@ TEST(ViewHostWindowOptions, OptionsSurviveTheWireAndIncompleteOnesAreRefused) {
     o.init_script = "window.__PAYLOAD__ = {};";
     const json wire = platform::viewhost::to_json(o);
     const auto back = platform::viewhost::window_options_from_json(json::parse(wire.dump()));
-    ASSERT_TRUE(back.has_value());
+    ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(platform::viewhost::to_json(*back), wire);
     EXPECT_FALSE(back->min_size.has_value());
 
-    for (const char* missing : {"label", "page", "size", "visible", "init_script"}) {
+    const std::pair<const char*, const char*> missing[] = {
+        {"label", R"("label" is not a string)"},
+        {"page", R"("page" is not a string)"},
+        {"size", R"("size" is not a size)"},
+        {"visible", R"("visible" is not a boolean)"},
+        {"init_script", R"("init_script" is not a string)"},
+    };
+    for (const auto& [key, reason] : missing) {
         json broken = wire;
-        broken.erase(missing);
-        EXPECT_FALSE(platform::viewhost::window_options_from_json(broken)) << missing;
+        broken.erase(key);
+        const auto read = platform::viewhost::window_options_from_json(broken);
+        ASSERT_FALSE(read) << key;
+        EXPECT_EQ(read.error(), reason);
     }
     json empty_label = wire;
     empty_label["label"] = "";
-    EXPECT_FALSE(platform::viewhost::window_options_from_json(empty_label));
+    EXPECT_EQ(platform::viewhost::window_options_from_json(empty_label).error(),
+              R"("label" is empty)");
 }
 
 namespace protocol = platform::viewhost::protocol;
@@ -285,7 +295,7 @@ TEST(ViewHostMessages, AFrameThatIsNoMessageIsRefusedWithItsReason) {
         {{{"type", "op"}, {"id", 1}, {"op", "set_monitor"}},
          R"(op message: "frame" is not null or a rectangle of whole numbers)"},
         {{{"type", "create"}, {"id", 1}, {"options", {{"label", ""}}}},
-         R"(create message: "options" is not complete window options)"},
+         R"(create message: "options" is not complete window options: "page" is not a string)"},
         {{{"type", "reply"}, {"call", 1}, {"ok", "yes"}, {"text", "1"}},
          R"(reply message: "ok" is not a boolean)"},
     };

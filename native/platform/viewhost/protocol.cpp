@@ -72,9 +72,12 @@ class Members {
         return rect;
     }
     WindowOptions options(const char* key) {
-        std::optional<WindowOptions> read = window_options_from_json(member(key));
-        check(read.has_value(), key, "complete window options");
-        return read.value_or(WindowOptions{});
+        result::Result<WindowOptions> read = window_options_from_json(member(key));
+        if (!read) {
+            check(false, key, "complete window options: " + read.error());
+            return WindowOptions{};
+        }
+        return *std::move(read);
     }
     // One of `names`, as its index.
     template <std::size_t N>
@@ -89,9 +92,9 @@ class Members {
         return 0;
     }
 
-    bool check(bool ok, const char* key, const char* kind) {
+    bool check(bool ok, const char* key, std::string_view kind) {
         if (!ok && error_.empty()) {
-            error_ = std::string("\"") + key + "\" is not " + kind;
+            error_ = member_is_not(key, kind);
         }
         return ok;
     }
