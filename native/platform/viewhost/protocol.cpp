@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "platform/viewhost/window_options.h"
 
@@ -12,6 +13,10 @@ namespace platform::viewhost::protocol {
 namespace {
 
 using nlohmann::json;
+
+// A wire name and the value it stands for.
+template <typename E>
+using Named = std::pair<const char*, E>;
 
 // Reads the members of one message; the first one missing or of the wrong
 // kind is what the message is refused for.
@@ -79,17 +84,17 @@ class Members {
         }
         return *std::move(read);
     }
-    // One of `names`, as its index.
-    template <std::size_t N>
-    std::size_t choice(const char* key, const char* const (&names)[N]) {
+    // The value `names` pairs with the name under `key`.
+    template <typename E, std::size_t N>
+    E choice(const char* key, const Named<E> (&names)[N]) {
         const std::string name = text(key);
-        for (std::size_t i = 0; i < N; ++i) {
-            if (name == names[i]) {
-                return i;
+        for (const auto& [known, value] : names) {
+            if (name == known) {
+                return value;
             }
         }
         check(false, key, "a known name");
-        return 0;
+        return names[0].second;
     }
 
     bool check(bool ok, const char* key, std::string_view kind) {
@@ -111,8 +116,23 @@ class Members {
     std::string error_;
 };
 
-constexpr const char* kProbeWhat[] = {"list", "eval", "navigate"};
-constexpr const char* kProbeError[] = {"none", "no_window", "script"};
+// The probes' wire names, each with the value it stands for.
+constexpr Named<Probe::What> kProbeWhat[] = {
+    {"list", Probe::What::list}, {"eval", Probe::What::eval}, {"navigate", Probe::What::navigate}};
+constexpr Named<ProbeError> kProbeError[] = {{"none", ProbeError::none},
+                                             {"no_window", ProbeError::no_window},
+                                             {"script", ProbeError::script}};
+
+// The name `names` pairs with `value`.
+template <typename E, std::size_t N>
+const char* name_of(const Named<E> (&names)[N], E value) {
+    for (const auto& [name, known] : names) {
+        if (known == value) {
+            return name;
+        }
+    }
+    return names[0].first;
+}
 
 template <typename Message, typename T>
 result::Result<Message> checked(const Members& m, const std::string& type, T value) {
@@ -243,7 +263,7 @@ struct WriteToHost {
     json operator()(const Probe& p) const {
         return {{"type", "probe"},
                 {"call", p.call},
-                {"what", kProbeWhat[static_cast<int>(p.what)]},
+                {"what", name_of(kProbeWhat, p.what)},
                 {"label", p.label},
                 {"text", p.text}};
     }
@@ -262,7 +282,7 @@ struct WriteFromHost {
     json operator()(const Probed& p) const {
         return {{"type", "probed"},
                 {"call", p.call},
-                {"error", kProbeError[static_cast<int>(p.answer.error)]},
+                {"error", name_of(kProbeError, p.answer.error)},
                 {"text", p.answer.text}};
     }
 };
@@ -300,7 +320,7 @@ result::Result<ToHost> read_to_host(const json& frame) {
     if (type == "probe") {
         Probe p;
         p.call = m.id("call");
-        p.what = static_cast<Probe::What>(m.choice("what", kProbeWhat));
+        p.what = m.choice("what", kProbeWhat);
         p.label = m.text("label");
         p.text = m.text("text");
         return checked<ToHost>(m, type, std::move(p));
@@ -327,7 +347,7 @@ result::Result<FromHost> read_from_host(const json& frame) {
     if (type == "probed") {
         Probed p;
         p.call = m.id("call");
-        p.answer.error = static_cast<ProbeError>(m.choice("error", kProbeError));
+        p.answer.error = m.choice("error", kProbeError);
         p.answer.text = m.text("text");
         return checked<FromHost>(m, type, std::move(p));
     }
