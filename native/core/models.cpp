@@ -288,7 +288,7 @@ Result<Settings> settings_from_json(const Document& doc, const std::string& at) 
 Result<Settings> parse_settings(std::string_view text) {
     Result<Document> doc = json_reader::read(text);
     if (!doc) {
-        return doc.failure();
+        return result::fail(doc.error());
     }
     return settings_from_json(*doc);
 }

@@ -36,10 +36,6 @@ class [[nodiscard]] Result {
     // Why there is no value; empty when ok().
     const std::string& error() const { return error_; }
 
-    // The failure as it is, for a caller that answers a Result of another
-    // type; only when !ok().
-    Failure failure() const { return Failure{error_}; }
-
   private:
     std::optional<T> value_;
     std::string error_;
