@@ -1,5 +1,7 @@
 #include "core/base64.h"
 
+#include <string>
+
 namespace base64 {
 
 namespace {
@@ -18,11 +20,15 @@ int digit_value(char c) {
     return -1;
 }
 
+result::Failure failure_at(const char* what, std::size_t offset) {
+    return result::fail(std::string(what) + " at byte " + std::to_string(offset));
+}
+
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> decode(std::string_view text) {
+result::Result<std::vector<std::uint8_t>> decode(std::string_view text) {
     if (text.size() % 4 != 0) {
-        return std::nullopt;
+        return result::fail("length " + std::to_string(text.size()) + " is not a multiple of 4");
     }
     std::vector<std::uint8_t> out;
     out.reserve(text.size() / 4 * 3);
@@ -38,11 +44,11 @@ std::optional<std::vector<std::uint8_t>> decode(std::string_view text) {
                 continue;
             }
             if (padding > 0) {
-                return std::nullopt;  // data after padding
+                return failure_at("data after padding", i + static_cast<std::size_t>(k));
             }
             v[k] = digit_value(c);
             if (v[k] < 0) {
-                return std::nullopt;
+                return failure_at("not a base64 digit", i + static_cast<std::size_t>(k));
             }
         }
         const std::uint32_t n =
@@ -50,7 +56,7 @@ std::optional<std::vector<std::uint8_t>> decode(std::string_view text) {
             (static_cast<std::uint32_t>(v[2]) << 6) | static_cast<std::uint32_t>(v[3]);
         // Canonical form: the bits a padded group does not use must be zero.
         if ((padding == 1 && (n & 0xff) != 0) || (padding == 2 && (n & 0xffff) != 0)) {
-            return std::nullopt;
+            return result::fail("padded group with bits set that it does not use");
         }
         out.push_back(static_cast<std::uint8_t>(n >> 16));
         if (padding < 2)

@@ -34,13 +34,13 @@ class Args : public json_reader::FirstError {
             doc_.value = models::Json::object();
             return;
         }
-        json_reader::Parsed<json_reader::Document> parsed = json_reader::read(text);
+        result::Result<json_reader::Document> parsed = json_reader::read(text);
         if (!parsed) {
-            fail("command " + command_ + ": unreadable arguments: " + parsed.error);
-        } else if (!parsed.value->value.is_object()) {
+            fail("command " + command_ + ": unreadable arguments: " + parsed.error());
+        } else if (!parsed->value.is_object()) {
             fail("command " + command_ + ": arguments must be a JSON object");
         } else {
-            doc_ = std::move(*parsed.value);
+            doc_ = *std::move(parsed);
         }
     }
 
@@ -100,12 +100,12 @@ class Args : public json_reader::FirstError {
         if (find(name) == nullptr) {
             return std::nullopt;
         }
-        models::Parsed<T> parsed = read(doc_, "/" + name);
+        models::Result<T> parsed = read(doc_, "/" + name);
         if (!parsed) {
-            fail_argument(name, parsed.error);
+            fail_argument(name, parsed.error());
             return std::nullopt;
         }
-        return std::move(parsed.value);
+        return *std::move(parsed);
     }
 
     void fail_argument(const std::string& name, const std::string& what) {

@@ -130,17 +130,17 @@ std::vector<std::uint8_t> theme_encrypt(std::string_view text) {
     return out;
 }
 
-std::optional<std::string> theme_decrypt(std::span<const std::uint8_t> bytes) {
+result::Result<std::string> theme_decrypt(std::span<const std::uint8_t> bytes) {
     const bool container = bytes.size() >= theme_magic.size() &&
                            std::equal(theme_magic.begin(), theme_magic.end(), bytes.begin());
     if (!container) {
         std::string text(bytes.begin(), bytes.end());
         if (!utf8::is_valid(text))
-            return std::nullopt;
+            return result::fail("plain text that is not UTF-8");
         return text;
     }
     if (bytes.size() < theme_header_size)
-        return std::nullopt;
+        return result::fail("a container shorter than its header");
 
     ThemeNonce nonce{};
     const auto stored_nonce = bytes.subspan(theme_magic.size(), nonce.size());
@@ -149,12 +149,12 @@ std::optional<std::string> theme_decrypt(std::span<const std::uint8_t> bytes) {
     const auto body = bytes.subspan(theme_header_size);
     const ThemeTag tag = theme_tag(nonce, body);
     if (!equal_in_constant_time(tag, stored_tag))
-        return std::nullopt;
+        return result::fail("a container whose tag does not match");
 
     std::string text(body.begin(), body.end());
     theme_xor(nonce, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
     if (!utf8::is_valid(text))
-        return std::nullopt;
+        return result::fail("a container whose text is not UTF-8");
     return text;
 }
 

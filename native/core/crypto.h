@@ -12,11 +12,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "result/result.h"
 
 namespace crypto {
 
@@ -31,9 +32,10 @@ using ThemeTag = std::array<std::uint8_t, 32>;
 std::vector<std::uint8_t> theme_encrypt(std::string_view text);
 
 // The document text of a container, or of plain input (anything not starting
-// with the magic) returned as it is. Nothing when a container is shorter than
-// the header, its tag does not match, or the text is not valid UTF-8.
-std::optional<std::string> theme_decrypt(std::span<const std::uint8_t> bytes);
+// with the magic) returned as it is. Refused, saying which, when a container
+// is shorter than the header, its tag does not match, or the text is not
+// valid UTF-8.
+result::Result<std::string> theme_decrypt(std::span<const std::uint8_t> bytes);
 
 ThemeTag theme_tag(const ThemeNonce& nonce, std::span<const std::uint8_t> body);
 

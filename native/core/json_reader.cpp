@@ -135,16 +135,16 @@ const Json kAbsent;
 
 }  // namespace
 
-Parsed<Document> read(std::string_view text) {
+result::Result<Document> read(std::string_view text) {
     Document doc;
     try {
         doc.value = Json::parse(text, RepeatTracker(doc.repeated_keys));
     } catch (const Json::exception& e) {
-        return {std::nullopt, bounded(e.what())};
+        return result::fail(bounded(e.what()));
     } catch (const TooDeep& e) {
-        return {std::nullopt, e.message};
+        return result::fail(e.message);
     }
-    return {std::move(doc), {}};
+    return doc;
 }
 
 std::string display_path(const std::string& pointer) {

@@ -5,12 +5,13 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "result/result.h"
 
 namespace json_reader {
 
@@ -26,14 +27,6 @@ struct Document {
     std::set<std::string> repeated_keys;
 };
 
-template <typename T>
-struct Parsed {
-    std::optional<T> value;
-    std::string error;  // set exactly when value is empty
-
-    explicit operator bool() const { return value.has_value(); }
-};
-
 // Arrays and objects nest at most this deep in anything read() accepts:
 // copying, comparing and writing a value recurse once per level.
 inline constexpr std::size_t kMaxDepth = 512;
@@ -41,7 +34,7 @@ inline constexpr std::size_t kMaxDepth = 512;
 // Parses JSON text (UTF-8 checked). The error is the parser's description,
 // at most a few hundred bytes; a text nested deeper than kMaxDepth is
 // rejected naming the outermost member it happened in.
-Parsed<Document> read(std::string_view text);
+result::Result<Document> read(std::string_view text);
 
 // A readable name for a JSON pointer in error texts: "/reminders/0/kind"
 // becomes "reminders[0].kind", the root "document".
@@ -93,16 +86,16 @@ class RecordReader : public FirstError {
     void read(std::string_view key, std::vector<std::int64_t>& out);
     void read(std::string_view key, Json& out);  // any value, null included
 
-    // Arrays of records: `read_item(doc, item_pointer)` answers a Parsed<T>,
+    // Arrays of records: `read_item(doc, item_pointer)` answers a Result<T>,
     // whose error is kept as it is.
     template <typename T, typename ReadItem>
     void read_records(std::string_view key, std::vector<T>& out, ReadItem read_item) {
         read_array(key, out, [&](const Json& /*item*/, const std::string& at, T& dest) {
-            Parsed<T> parsed = read_item(doc_, at);
-            if (!parsed) {
-                return fail(std::move(parsed.error));
+            result::Result<T> item = read_item(doc_, at);
+            if (!item) {
+                return fail(item.error());
             }
-            dest = std::move(*parsed.value);
+            dest = *std::move(item);
         });
     }
 

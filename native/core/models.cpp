@@ -15,11 +15,6 @@ using OrderedJson = nlohmann::ordered_json;
 
 std::atomic<std::uint64_t> SEQ{1};
 
-template <typename T>
-Parsed<T> failed(std::string error) {
-    return Parsed<T>{std::nullopt, std::move(error)};
-}
-
 // One member of a record and its key in the JSON form.
 template <typename Record, typename T>
 struct Field {
@@ -137,7 +132,7 @@ bool is_reminder_key(const std::string& key) {
 // Reading.
 
 template <HasFields Record>
-Parsed<Record> read_record(const Document& doc, const std::string& at);
+Result<Record> read_record(const Document& doc, const std::string& at);
 
 // A member of a plain type, or of free-form JSON.
 template <typename T>
@@ -170,7 +165,7 @@ void read_rest(const RecordReader& r, Reminder& reminder) {
 // The required keys are checked first, then every field is read in the
 // table's order; absent keys keep the member's default.
 template <HasFields Record>
-Parsed<Record> read_record(const Document& doc, const std::string& at) {
+Result<Record> read_record(const Document& doc, const std::string& at) {
     RecordReader r(doc, at);
     Record record;
     for_each_field<Record>([&](const auto& field) {
@@ -181,10 +176,10 @@ Parsed<Record> read_record(const Document& doc, const std::string& at) {
     for_each_field<Record>(
         [&](const auto& field) { read_member(r, field.key, record.*field.member); });
     if (!r.ok()) {
-        return failed<Record>(r.error());
+        return result::fail(r.error());
     }
     read_rest(r, record);
-    return {std::move(record), {}};
+    return record;
 }
 
 // Writing.
@@ -282,20 +277,20 @@ std::string default_title_color() {
     return "#614630";
 }
 
-Parsed<Reminder> reminder_from_json(const Document& doc, const std::string& at) {
+Result<Reminder> reminder_from_json(const Document& doc, const std::string& at) {
     return read_record<Reminder>(doc, at);
 }
 
-Parsed<Settings> settings_from_json(const Document& doc, const std::string& at) {
+Result<Settings> settings_from_json(const Document& doc, const std::string& at) {
     return read_record<Settings>(doc, at);
 }
 
-Parsed<Settings> parse_settings(std::string_view text) {
-    Parsed<Document> doc = json_reader::read(text);
+Result<Settings> parse_settings(std::string_view text) {
+    Result<Document> doc = json_reader::read(text);
     if (!doc) {
-        return failed<Settings>(doc.error);
+        return result::fail(doc.error());
     }
-    return settings_from_json(*doc.value);
+    return settings_from_json(*doc);
 }
 
 OrderedJson reminder_to_json(const Reminder& reminder) {

@@ -18,7 +18,7 @@ namespace models {
 // Free-form JSON carried through unchanged (a theme's toast layout, a
 // reminder's keys this side does not know), and the readers' answer.
 using json_reader::Json;
-using json_reader::Parsed;
+using result::Result;
 
 struct CustomFont {
     std::string name;
@@ -116,9 +116,9 @@ std::string generate_reminder_id();
 // a repeated named key rejects the whole document; errors name the key by its
 // path, e.g. "reminders[1].kind". `at` is the JSON pointer of the record
 // inside `doc` ("" for the root).
-Parsed<Settings> settings_from_json(const json_reader::Document& doc, const std::string& at = "");
-Parsed<Reminder> reminder_from_json(const json_reader::Document& doc, const std::string& at = "");
-Parsed<Settings> parse_settings(std::string_view text);
+Result<Settings> settings_from_json(const json_reader::Document& doc, const std::string& at = "");
+Result<Reminder> reminder_from_json(const json_reader::Document& doc, const std::string& at = "");
+Result<Settings> parse_settings(std::string_view text);
 
 // Writing keeps the document's fixed key order. These throw
 // nlohmann::json::exception when a string is not valid UTF-8.

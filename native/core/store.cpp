@@ -95,7 +95,7 @@ Loaded load(const fs::path& config_base, const std::string& fallback_language) {
         // and run on the defaults.
         return {models::Settings::make_default(), {}};
     }
-    models::Parsed<models::Settings> parsed = models::parse_settings(*text);
+    models::Result<models::Settings> parsed = models::parse_settings(*text);
     if (!parsed) {
         models::Settings defaults = models::Settings::make_default();
         defaults.language = language_named_in(*text).value_or(fallback_language);
@@ -108,7 +108,7 @@ Loaded load(const fs::path& config_base, const std::string& fallback_language) {
         save(config_base, defaults);
         return {defaults, kept};
     }
-    models::Settings settings = std::move(*parsed.value);
+    models::Settings settings = *std::move(parsed);
     if (repair(settings)) {
         save(config_base, settings);
     }

@@ -43,11 +43,11 @@ ImportResult classify(std::span<const std::uint8_t> bytes) {
     const bool sealed =
         bytes.size() >= crypto::theme_magic.size() &&
         std::equal(crypto::theme_magic.begin(), crypto::theme_magic.end(), bytes.begin());
-    std::optional<std::string> text = crypto::theme_decrypt(bytes);
+    result::Result<std::string> text = crypto::theme_decrypt(bytes);
     if (!text) {
         return ImportResult::just("invalid");
     }
-    return ImportResult::with_json(sealed ? "unsigned" : "plain", std::move(*text));
+    return ImportResult::with_json(sealed ? "unsigned" : "plain", *std::move(text));
 }
 
 void export_theme(AppHandle& app, const std::string& content,

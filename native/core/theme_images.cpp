@@ -56,28 +56,31 @@ bool is_image_name(std::string_view name) {
 
 }  // namespace
 
-std::optional<fs::path> save(const fs::path& data_home, std::string_view data_url) {
+result::Result<fs::path> save(const fs::path& data_home, std::string_view data_url) {
     const std::size_t comma = data_url.find(',');
     if (comma == std::string_view::npos) {
-        return std::nullopt;
+        return result::fail("not a data URL: no comma");
     }
     const std::string_view extension = image_extension(data_url.substr(0, comma));
-    std::optional<std::vector<std::uint8_t>> bytes = base64::decode(data_url.substr(comma + 1));
-    if (!bytes || data_home.empty()) {
-        return std::nullopt;
+    result::Result<std::vector<std::uint8_t>> bytes = base64::decode(data_url.substr(comma + 1));
+    if (!bytes) {
+        return result::fail("picture data: " + bytes.error());
+    }
+    if (data_home.empty()) {
+        return result::fail("no application data folder");
     }
     const fs::path dir = images_folder(data_home);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
-        return std::nullopt;
+        return result::fail(dir.string() + ": " + ec.message());
     }
     char hex[17];
     std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(fnv1a::hash64(*bytes)));
     const fs::path path = dir / (std::string(kImagePrefix) + hex + "." + std::string(extension));
     std::string_view content(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     if (!files::create_new(path, content)) {
-        return std::nullopt;
+        return result::fail(path.string() + ": not written");
     }
     return path;
 }

@@ -10,19 +10,18 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const models::Parsed<models::Settings> parsed = models::parse_settings(text);
-    FUZZ_CHECK(parsed.value.has_value() == parsed.error.empty());
+    const models::Result<models::Settings> parsed = models::parse_settings(text);
+    FUZZ_CHECK(parsed.ok() == parsed.error().empty());
     if (!parsed) {
         return 0;
     }
-    const std::string file_text = models::settings_to_file_text(*parsed.value);
-    const std::string compact = models::settings_to_compact(*parsed.value);
+    const std::string file_text = models::settings_to_file_text(*parsed);
+    const std::string compact = models::settings_to_compact(*parsed);
     for (const std::string& written : {file_text, compact}) {
-        const models::Parsed<models::Settings> again = models::parse_settings(written);
+        const models::Result<models::Settings> again = models::parse_settings(written);
         FUZZ_CHECK(again);
-        FUZZ_CHECK(*again.value == *parsed.value);
+        FUZZ_CHECK(*again == *parsed);
     }
-    FUZZ_CHECK(models::settings_to_file_text(*models::parse_settings(file_text).value) ==
-               file_text);
+    FUZZ_CHECK(models::settings_to_file_text(*models::parse_settings(file_text)) == file_text);
     return 0;
 }

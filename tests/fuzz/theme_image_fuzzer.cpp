@@ -47,9 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto stored = theme_images::save(data_home, url);
     const std::size_t comma = url.find(',');
-    const auto decoded =
-        comma == std::string_view::npos ? std::nullopt : base64::decode(url.substr(comma + 1));
-    FUZZ_CHECK(stored.has_value() == decoded.has_value());
+    if (comma == std::string_view::npos) {
+        FUZZ_CHECK(!stored);
+        return 0;
+    }
+    const auto decoded = base64::decode(url.substr(comma + 1));
+    FUZZ_CHECK(stored.ok() == decoded.ok());
     if (!stored) {
         return 0;
     }

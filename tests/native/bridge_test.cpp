@@ -17,13 +17,13 @@ using bridge::Action;
 TEST(Bridge, CommandCallsAndEventsCarryTheirJsonText) {
     auto parsed =
         bridge::parse(R"({"op":"invoke","name":"save_settings","args":"{\"b\":1,\"a\":2}"})");
-    ASSERT_TRUE(std::holds_alternative<bridge::Message>(parsed));
-    const auto& invoke = std::get<bridge::Invoke>(std::get<bridge::Message>(parsed));
+    ASSERT_TRUE(parsed) << parsed.error();
+    const auto& invoke = std::get<bridge::Invoke>(*parsed);
     EXPECT_EQ(invoke.name, "save_settings");
     EXPECT_EQ(invoke.args, R"({"b":1,"a":2})");  // as the page sent it, key order kept
 
     parsed = bridge::parse(R"({"op":"emit","event":"posedit-done","payload":"[1,\"x\"]"})");
-    const auto& emit = std::get<bridge::Emit>(std::get<bridge::Message>(parsed));
+    const auto& emit = std::get<bridge::Emit>(*parsed);
     EXPECT_EQ(emit.event, "posedit-done");
     EXPECT_EQ(emit.payload, R"([1,"x"])");
 }
@@ -49,8 +49,8 @@ TEST(Bridge, WindowCallsAreRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const auto parsed = bridge::parse(c.text);
-        ASSERT_TRUE(std::holds_alternative<bridge::Message>(parsed));
-        const auto& call = std::get<bridge::WindowCall>(std::get<bridge::Message>(parsed));
+        ASSERT_TRUE(parsed) << parsed.error();
+        const auto& call = std::get<bridge::WindowCall>(*parsed);
         EXPECT_EQ(call.action, c.action);
         EXPECT_EQ(call.x, c.x);
         EXPECT_EQ(call.y, c.y);
@@ -78,8 +78,8 @@ TEST(Bridge, MalformedMessagesAreRejectedWithAText) {
     };
     for (const auto& [text, error] : cases) {
         const auto parsed = bridge::parse(text);
-        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << text;
-        EXPECT_EQ(std::get<std::string>(parsed), error) << text;
+        ASSERT_FALSE(parsed) << text;
+        EXPECT_EQ(parsed.error(), error) << text;
     }
 }
 

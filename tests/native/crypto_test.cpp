@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,12 @@ Bytes assemble(const ThemeNonce& nonce, const crypto::ThemeTag& tag, const Bytes
     return out;
 }
 
+// The text a container opens to; nullopt when it is refused.
+std::optional<std::string> decrypted(std::span<const std::uint8_t> bytes) {
+    result::Result<std::string> text = crypto::theme_decrypt(bytes);
+    return text ? std::optional(*std::move(text)) : std::nullopt;
+}
+
 const std::string kDocument =
     R"({"_blinker":"theme","v":1,"theme":"mint","bodyFont":"Gaegu","uiSize":"m","note":"테마"})";
 
@@ -93,7 +100,7 @@ TEST(ThemeContainer, LayoutAndRoundTrip) {
         if (!text.empty()) {
             EXPECT_NE(body, bytes_of(text));
         }
-        EXPECT_EQ(crypto::theme_decrypt(container), text);
+        EXPECT_EQ(decrypted(container), text);
     }
 }
 
@@ -111,27 +118,26 @@ TEST(ThemeContainer, EverySingleBitFlipFromOffsetFourIsRefused) {
         for (int bit = 0; bit < 8; ++bit) {
             const auto mask = static_cast<std::uint8_t>(1u << bit);
             container[offset] ^= mask;
-            EXPECT_EQ(crypto::theme_decrypt(container), std::nullopt)
-                << "offset " << offset << " bit " << bit;
+            EXPECT_EQ(decrypted(container), std::nullopt) << "offset " << offset << " bit " << bit;
             container[offset] ^= mask;
         }
-        ASSERT_EQ(crypto::theme_decrypt(container), kDocument) << "restored offset " << offset;
+        ASSERT_EQ(decrypted(container), kDocument) << "restored offset " << offset;
     }
 }
 
 TEST(ThemeContainer, HeaderLengthBoundary) {
     Bytes short_one(crypto::theme_magic.begin(), crypto::theme_magic.end());
     short_one.resize(47);
-    EXPECT_EQ(crypto::theme_decrypt(short_one), std::nullopt);
+    EXPECT_EQ(decrypted(short_one), std::nullopt);
 
     const ThemeNonce nonce{9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2};
     const Bytes empty = assemble(nonce, crypto::theme_tag(nonce, {}), {});
     ASSERT_EQ(empty.size(), 48u);
-    EXPECT_EQ(crypto::theme_decrypt(empty), "");
+    EXPECT_EQ(decrypted(empty), "");
 
     Bytes wrong_tag = empty;
     wrong_tag[47] ^= 0x80;
-    EXPECT_EQ(crypto::theme_decrypt(wrong_tag), std::nullopt);
+    EXPECT_EQ(decrypted(wrong_tag), std::nullopt);
 }
 
 TEST(ThemeContainer, InputWithoutMagicIsPlainText) {
@@ -151,7 +157,7 @@ TEST(ThemeContainer, InputWithoutMagicIsPlainText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(hex(bytes_of(c.input)));
-        EXPECT_EQ(crypto::theme_decrypt(bytes_of(c.input)), c.expected);
+        EXPECT_EQ(decrypted(bytes_of(c.input)), c.expected);
     }
 }
 
@@ -159,8 +165,28 @@ TEST(ThemeContainer, BodyThatIsNotUtf8IsRefusedDespiteAValidTag) {
     const ThemeNonce nonce{};
     Bytes body{'o', 'k', 0xED, 0xA0, 0x80};  // an encoded surrogate
     crypto::theme_xor(nonce, body);
-    EXPECT_EQ(crypto::theme_decrypt(assemble(nonce, crypto::theme_tag(nonce, body), body)),
-              std::nullopt);
+    EXPECT_EQ(decrypted(assemble(nonce, crypto::theme_tag(nonce, body), body)), std::nullopt);
+}
+
+TEST(ThemeContainer, ARefusalSaysWhatIsWrong) {
+    const ThemeNonce nonce{};
+    const Bytes body = bytes_of("{}");
+    Bytes short_one(crypto::theme_magic.begin(), crypto::theme_magic.end());
+    short_one.resize(47);
+    Bytes garbled{'o', 'k', 0xED, 0xA0, 0x80};  // an encoded surrogate
+    crypto::theme_xor(nonce, garbled);
+    const std::pair<Bytes, std::string> cases[] = {
+        {bytes_of("BS\xff"), "plain text that is not UTF-8"},
+        {short_one, "a container shorter than its header"},
+        {assemble(nonce, crypto::ThemeTag{}, body), "a container whose tag does not match"},
+        {assemble(nonce, crypto::theme_tag(nonce, garbled), garbled),
+         "a container whose text is not UTF-8"},
+    };
+    for (const auto& [bytes, reason] : cases) {
+        const result::Result<std::string> text = crypto::theme_decrypt(bytes);
+        ASSERT_FALSE(text) << hex(bytes);
+        EXPECT_EQ(text.error(), reason) << hex(bytes);
+    }
 }
 
 TEST(ThemeContainer, KeystreamBlocksMatchAnIndependentDigest) {
@@ -199,7 +225,7 @@ TEST(ThemeContainer, KnownAnswer) {
               "123bb9b163168a60c3cd195e616ddade2970567b5df8c1dcb376527fc1265163"
               "d6231db36244be208a915e002d46be3c629d9dc1b0a253380f4f895f4275");
     EXPECT_EQ(hex(tag), "bc2c5f5c0b2aa8b687ad6d30eda26711a6f4f189b9628520f66038a3fc36a640");
-    EXPECT_EQ(crypto::theme_decrypt(assemble(nonce, tag, body)), text);
+    EXPECT_EQ(decrypted(assemble(nonce, tag, body)), text);
 }
 
 }  // namespace

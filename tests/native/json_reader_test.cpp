@@ -28,11 +28,11 @@ struct Fields {
 // answers the reader's error ("" for none).
 std::string read_fields(const std::string& text, const std::string& at, Fields& out) {
     const auto doc = json_reader::read(text);
-    EXPECT_TRUE(doc) << doc.error;
+    EXPECT_TRUE(doc) << doc.error();
     if (!doc) {
-        return doc.error;
+        return doc.error();
     }
-    RecordReader r(*doc.value, at);
+    RecordReader r(*doc, at);
     r.require("s");
     r.read("s", out.s);
     r.read("b", out.b);
@@ -107,10 +107,9 @@ TEST(JsonReader, ReadValuesLandAndAfterAProblemNothingMoreIsWritten) {
 TEST(JsonReader, RepeatedKeysAreRememberedAsPointersWhileTheLastOccurrenceIsKept) {
     const auto doc =
         json_reader::read(R"({"a":{"k":1,"k":2},"l":[0,{"x/y":1,"x/y":2,"~":1,"~":2}],"a":3})");
-    ASSERT_TRUE(doc) << doc.error;
-    EXPECT_EQ(doc.value->repeated_keys,
-              (std::set<std::string>{"/a", "/a/k", "/l/1/x~1y", "/l/1/~0"}));
-    EXPECT_EQ(doc.value->value, Json::parse(R"({"a":3,"l":[0,{"x/y":2,"~":2}]})"));
+    ASSERT_TRUE(doc) << doc.error();
+    EXPECT_EQ(doc->repeated_keys, (std::set<std::string>{"/a", "/a/k", "/l/1/x~1y", "/l/1/~0"}));
+    EXPECT_EQ(doc->value, Json::parse(R"({"a":3,"l":[0,{"x/y":2,"~":2}]})"));
 }
 
 TEST(JsonReader, ParserErrorsStayShortAndCutAtACharacter) {
@@ -123,10 +122,10 @@ TEST(JsonReader, ParserErrorsStayShortAndCutAtACharacter) {
         text += "\x01\"}";
         const auto parsed = json_reader::read(text);
         ASSERT_FALSE(parsed);
-        EXPECT_LE(parsed.error.size(), 303u);
-        EXPECT_TRUE(parsed.error.ends_with("...")) << parsed.error;
-        EXPECT_TRUE(utf8::is_valid(parsed.error)) << parsed.error;
-        EXPECT_NE(parsed.error.find("control character"), std::string::npos) << parsed.error;
+        EXPECT_LE(parsed.error().size(), 303u);
+        EXPECT_TRUE(parsed.error().ends_with("...")) << parsed.error();
+        EXPECT_TRUE(utf8::is_valid(parsed.error())) << parsed.error();
+        EXPECT_NE(parsed.error().find("control character"), std::string::npos) << parsed.error();
     }
 }
 

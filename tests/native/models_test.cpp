@@ -15,8 +15,8 @@ namespace {
 
 Settings parse_ok(const std::string& text) {
     auto parsed = models::parse_settings(text);
-    EXPECT_TRUE(parsed) << parsed.error;
-    return parsed ? *parsed.value : Settings{};
+    EXPECT_TRUE(parsed) << parsed.error();
+    return parsed ? *parsed : Settings{};
 }
 
 std::vector<std::string> top_level_keys(const std::string& compact) {
@@ -240,8 +240,8 @@ TEST(Models, InvalidDocumentsAreRejectedWholeNamingTheKey) {
     for (const Case& c : cases) {
         auto parsed = models::parse_settings(c.text);
         EXPECT_FALSE(parsed) << c.text;
-        EXPECT_NE(parsed.error.find(c.error_mentions), std::string::npos)
-            << c.text << " -> " << parsed.error;
+        EXPECT_NE(parsed.error().find(c.error_mentions), std::string::npos)
+            << c.text << " -> " << parsed.error();
     }
 }
 
@@ -280,7 +280,7 @@ TEST(Models, NestingIsLimitedAndNamesTheOutermostMember) {
     for (const Case& c : cases) {
         const auto parsed = models::parse_settings(c.text);
         EXPECT_FALSE(parsed);
-        EXPECT_EQ(parsed.error, c.error);
+        EXPECT_EQ(parsed.error(), c.error);
     }
     // Inside the limit the whole reader works: read, copy, compare, write.
     const Settings deep = parse_ok(R"({"toastDefaults":)" + objects(limit - 1) + "}");
@@ -290,13 +290,13 @@ TEST(Models, NestingIsLimitedAndNamesTheOutermostMember) {
 TEST(Models, RecordsInsideALargerDocumentAreReadAtTheirPointer) {
     auto doc = json_reader::read(R"({"settings":{"theme":"soda"},"reminder":{"name":"x"}})");
     ASSERT_TRUE(doc);
-    auto settings = models::settings_from_json(*doc.value, "/settings");
-    ASSERT_TRUE(settings) << settings.error;
-    EXPECT_EQ(settings.value->theme, "soda");
-    auto reminder = models::reminder_from_json(*doc.value, "/reminder");
+    auto settings = models::settings_from_json(*doc, "/settings");
+    ASSERT_TRUE(settings) << settings.error();
+    EXPECT_EQ(settings->theme, "soda");
+    auto reminder = models::reminder_from_json(*doc, "/reminder");
     EXPECT_FALSE(reminder);
-    EXPECT_EQ(reminder.error, "reminder.kind: missing required key");
-    EXPECT_FALSE(models::settings_from_json(*doc.value, "/absent"));
+    EXPECT_EQ(reminder.error(), "reminder.kind: missing required key");
+    EXPECT_FALSE(models::settings_from_json(*doc, "/absent"));
 }
 
 TEST(Models, WritingThenReadingGivesTheSameSettings) {

@@ -61,8 +61,8 @@ struct StandInHost {
             reader.feed({buffer, static_cast<std::size_t>(n)});
         }
         std::vector<json> out;
-        while (auto text = reader.next()) {
-            out.push_back(json::parse(*text));
+        while (auto message = reader.next()) {
+            out.push_back(*message);
         }
         return out;
     }

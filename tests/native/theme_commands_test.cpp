@@ -198,3 +198,23 @@ TEST_F(ThemeCommandsTest, ThemeImageNamesAndFailures) {
     EXPECT_EQ(read_text(images() / "bg-cbf29ce484222325.png"), "");
     EXPECT_FALSE(theme_images::save({}, "data:,"));
 }
+
+// The page is told null; the reason stays with the caller that can use it.
+TEST_F(ThemeCommandsTest, AThemeImageNotSavedSaysWhy) {
+    struct Case {
+        fs::path data_home;
+        const char* url;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {f.app.data_home, "data:image/png", "not a data URL: no comma"},
+        {f.app.data_home,
+         "data:,Zh==", "picture data: padded group with bits set that it does not use"},
+        {{}, "data:,", "no application data folder"},
+    };
+    for (const Case& c : cases) {
+        const auto saved = theme_images::save(c.data_home, c.url);
+        ASSERT_FALSE(saved) << c.url;
+        EXPECT_EQ(saved.error(), c.reason) << c.url;
+    }
+}

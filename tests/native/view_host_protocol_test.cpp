@@ -36,9 +36,13 @@ TEST(ViewHostFrames, FramesComeOutWholeHoweverTheBytesArrive) {
     for (const auto& text : texts) {
         stream += encode_frame(text);
     }
+    std::vector<json> objects;
+    for (const auto& text : texts) {
+        objects.push_back(json::parse(text));
+    }
     for (std::size_t chunk : {stream.size(), std::size_t{1}, std::size_t{5}}) {
         FrameReader reader;
-        std::vector<std::string> out;
+        std::vector<json> out;
         for (std::size_t at = 0; at < stream.size(); at += chunk) {
             reader.feed(std::string_view(stream).substr(at, chunk));
             while (auto frame = reader.next()) {
@@ -46,7 +50,7 @@ TEST(ViewHostFrames, FramesComeOutWholeHoweverTheBytesArrive) {
             }
         }
         reader.finish();
-        EXPECT_EQ(out, texts) << "chunks of " << chunk;
+        EXPECT_EQ(out, objects) << "chunks of " << chunk;
         EXPECT_EQ(reader.error(), "");
     }
 }
@@ -177,18 +181,28 @@ TEST(ViewHostWindowOptions, OptionsSurviveTheWireAndIncompleteOnesAreRefused) {
     o.init_script = "window.__PAYLOAD__ = {};";
     const json wire = platform::viewhost::to_json(o);
     const auto back = platform::viewhost::window_options_from_json(json::parse(wire.dump()));
-    ASSERT_TRUE(back.has_value());
+    ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(platform::viewhost::to_json(*back), wire);
     EXPECT_FALSE(back->min_size.has_value());
 
-    for (const char* missing : {"label", "page", "size", "visible", "init_script"}) {
+    const std::pair<const char*, const char*> missing[] = {
+        {"label", R"("label" is not a string)"},
+        {"page", R"("page" is not a string)"},
+        {"size", R"("size" is not a size)"},
+        {"visible", R"("visible" is not a boolean)"},
+        {"init_script", R"("init_script" is not a string)"},
+    };
+    for (const auto& [key, reason] : missing) {
         json broken = wire;
-        broken.erase(missing);
-        EXPECT_FALSE(platform::viewhost::window_options_from_json(broken)) << missing;
+        broken.erase(key);
+        const auto read = platform::viewhost::window_options_from_json(broken);
+        ASSERT_FALSE(read) << key;
+        EXPECT_EQ(read.error(), reason);
     }
     json empty_label = wire;
     empty_label["label"] = "";
-    EXPECT_FALSE(platform::viewhost::window_options_from_json(empty_label));
+    EXPECT_EQ(platform::viewhost::window_options_from_json(empty_label).error(),
+              R"("label" is empty)");
 }
 
 namespace protocol = platform::viewhost::protocol;
@@ -226,17 +240,42 @@ TEST(ViewHostMessages, EveryMessageReadsBackAsItWasWritten) {
     for (const auto& message : to_host) {
         const json wire = json::parse(protocol::write(message).dump());
         const auto back = protocol::read_to_host(wire);
-        ASSERT_TRUE(std::holds_alternative<protocol::ToHost>(back)) << std::get<std::string>(back);
-        EXPECT_EQ(std::get<protocol::ToHost>(back).index(), message.index()) << wire;
-        EXPECT_EQ(protocol::write(std::get<protocol::ToHost>(back)), wire);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(back->index(), message.index()) << wire;
+        EXPECT_EQ(protocol::write(*back), wire);
     }
     for (const auto& message : from_host) {
         const json wire = json::parse(protocol::write(message).dump());
         const auto back = protocol::read_from_host(wire);
-        ASSERT_TRUE(std::holds_alternative<protocol::FromHost>(back))
-            << std::get<std::string>(back);
-        EXPECT_EQ(std::get<protocol::FromHost>(back).index(), message.index()) << wire;
-        EXPECT_EQ(protocol::write(std::get<protocol::FromHost>(back)), wire);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(back->index(), message.index()) << wire;
+        EXPECT_EQ(protocol::write(*back), wire);
+    }
+}
+
+// The names are the wire form both ends speak: each operation keeps its own,
+// whatever the order of the Action variant.
+TEST(ViewHostMessages, EachWindowOperationTravelsUnderItsOwnName) {
+    const std::pair<protocol::Action, json> cases[] = {
+        {protocol::Show{}, {{"op", "show"}}},
+        {protocol::Hide{}, {{"op", "hide"}}},
+        {protocol::Close{}, {{"op", "close"}}},
+        {protocol::Focus{}, {{"op", "focus"}}},
+        {protocol::Unminimize{}, {{"op", "unminimize"}}},
+        {protocol::SetSize{320, 240}, {{"op", "set_size"}, {"width", 320}, {"height", 240}}},
+        {protocol::SetPosition{-5, 7}, {{"op", "set_position"}, {"x", -5}, {"y", 7}}},
+        {protocol::SetMonitor{}, {{"op", "set_monitor"}, {"frame", nullptr}}},
+        {protocol::SetTitle{"t"}, {{"op", "set_title"}, {"title", "t"}}},
+        {protocol::SetAlwaysOnTop{true}, {{"op", "set_always_on_top"}, {"on_top", true}}},
+    };
+    for (const auto& [action, members] : cases) {
+        json wire = members;
+        wire["type"] = "op";
+        wire["id"] = 4;
+        EXPECT_EQ(protocol::write(protocol::Op{4, action}), wire);
+        const auto back = protocol::read_to_host(wire);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(std::get<protocol::Op>(*back).action.index(), action.index()) << wire;
     }
 }
 
@@ -256,20 +295,19 @@ TEST(ViewHostMessages, AFrameThatIsNoMessageIsRefusedWithItsReason) {
         {{{"type", "op"}, {"id", 1}, {"op", "set_monitor"}},
          R"(op message: "frame" is not null or a rectangle of whole numbers)"},
         {{{"type", "create"}, {"id", 1}, {"options", {{"label", ""}}}},
-         R"(create message: "options" is not complete window options)"},
+         R"(create message: "options" is not complete window options: "page" is not a string)"},
         {{{"type", "reply"}, {"call", 1}, {"ok", "yes"}, {"text", "1"}},
          R"(reply message: "ok" is not a boolean)"},
     };
     for (const auto& [frame, reason] : cases) {
         const auto read = protocol::read_to_host(frame);
-        ASSERT_TRUE(std::holds_alternative<std::string>(read)) << frame;
-        EXPECT_EQ(std::get<std::string>(read), reason) << frame;
+        ASSERT_FALSE(read) << frame;
+        EXPECT_EQ(read.error(), reason) << frame;
     }
     const auto read =
         protocol::read_from_host({{"type", "windows"}, {"closed", {1, "2"}}, {"in_use", true}});
-    ASSERT_TRUE(std::holds_alternative<std::string>(read));
-    EXPECT_EQ(std::get<std::string>(read),
-              R"(windows message: "closed" is not an array of integers)");
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), R"(windows message: "closed" is not an array of integers)");
 }
 
 class ViewHostDispatch : public ::testing::Test {

@@ -42,13 +42,13 @@ const std::pair<std::string_view, Action> kActions[] = {
     {"scaleFactor", Action::scale_factor},
 };
 
-std::variant<Message, std::string> parse_window_call(const json& message) {
+result::Result<Message> parse_window_call(const json& message) {
     const std::string* name = string_member(message, "action");
     const auto found =
         std::find_if(std::begin(kActions), std::end(kActions),
                      [&](const auto& entry) { return name != nullptr && entry.first == *name; });
     if (found == std::end(kActions)) {
-        return std::string("unknown window operation");
+        return result::fail("unknown window operation");
     }
     WindowCall call{found->second};
     switch (call.action) {
@@ -56,7 +56,7 @@ std::variant<Message, std::string> parse_window_call(const json& message) {
             const auto width = number_member(message, "width");
             const auto height = number_member(message, "height");
             if (!width || !height || *width < 0 || *height < 0) {
-                return std::string("setSize needs a LogicalSize with a width and a height");
+                return result::fail("setSize needs a LogicalSize with a width and a height");
             }
             call.x = *width;
             call.y = *height;
@@ -66,7 +66,7 @@ std::variant<Message, std::string> parse_window_call(const json& message) {
             const auto x = number_member(message, "x");
             const auto y = number_member(message, "y");
             if (!x || !y) {
-                return std::string("setPosition needs a LogicalPosition with an x and a y");
+                return result::fail("setPosition needs a LogicalPosition with an x and a y");
             }
             call.x = *x;
             call.y = *y;
@@ -75,7 +75,7 @@ std::variant<Message, std::string> parse_window_call(const json& message) {
         case Action::set_always_on_top: {
             const auto it = message.find("value");
             if (it == message.end() || !it->is_boolean()) {
-                return std::string("setAlwaysOnTop needs a boolean");
+                return result::fail("setAlwaysOnTop needs a boolean");
             }
             call.on_top = it->get<bool>();
             break;
@@ -96,17 +96,17 @@ std::vector<std::string_view> window_methods() {
     return out;
 }
 
-std::variant<Message, std::string> parse(std::string_view text) {
+result::Result<Message> parse(std::string_view text) {
     const json message = json::parse(text, nullptr, false);
     if (!message.is_object()) {
-        return std::string("malformed bridge message");
+        return result::fail("malformed bridge message");
     }
     const std::string* op = string_member(message, "op");
     if (op && *op == "invoke") {
         const std::string* name = string_member(message, "name");
         const std::string* args = string_member(message, "args");
         if (!name || !args || !json::accept(*args)) {
-            return std::string("malformed command call");
+            return result::fail("malformed command call");
         }
         return Message{Invoke{*name, *args}};
     }
@@ -114,14 +114,14 @@ std::variant<Message, std::string> parse(std::string_view text) {
         const std::string* event = string_member(message, "event");
         const std::string* payload = string_member(message, "payload");
         if (!event || !payload || !json::accept(*payload)) {
-            return std::string("malformed event");
+            return result::fail("malformed event");
         }
         return Message{Emit{*event, *payload}};
     }
     if (op && *op == "window") {
         return parse_window_call(message);
     }
-    return std::string("malformed bridge message");
+    return result::fail("malformed bridge message");
 }
 
 namespace {
@@ -170,12 +170,12 @@ void carry_out(const WindowCall& call, Page& page, const std::shared_ptr<Reply>&
 }  // namespace
 
 void deliver(std::string_view text, Page& page, std::shared_ptr<Reply> reply) {
-    auto parsed = parse(text);
-    if (const auto* error = std::get_if<std::string>(&parsed)) {
-        reply->reject(*error);
+    const result::Result<Message> parsed = parse(text);
+    if (!parsed) {
+        reply->reject(parsed.error());
         return;
     }
-    const auto& message = std::get<Message>(parsed);
+    const Message& message = *parsed;
     if (const auto* invoke = std::get_if<Invoke>(&message)) {
         page.run_command(invoke->name, invoke->args, std::move(reply));
     } else if (const auto* emit = std::get_if<Emit>(&message)) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/shell.h"
+#include "result/result.h"
 
 namespace platform::bridge {
 
@@ -56,7 +57,7 @@ struct WindowCall {
 using Message = std::variant<Invoke, Emit, WindowCall>;
 
 // A page message, or the text the page's promise is rejected with.
-std::variant<Message, std::string> parse(std::string_view text);
+result::Result<Message> parse(std::string_view text);
 
 // The names of the window object's methods a page may call.
 std::vector<std::string_view> window_methods();

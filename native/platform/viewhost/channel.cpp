@@ -79,8 +79,8 @@ gboolean Channel::on_readable(gint, GIOCondition, gpointer data) {
         return G_SOURCE_REMOVE;
     }
     self->reader_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-    while (auto text = self->reader_.next()) {
-        self->on_message_(nlohmann::json::parse(*text));
+    while (auto message = self->reader_.next()) {
+        self->on_message_(*message);
     }
     if (!self->reader_.error().empty()) {
         self->read_source_ = 0;

@@ -1,7 +1,5 @@
 #include "platform/viewhost/frame.h"
 
-#include <nlohmann/json.hpp>
-
 namespace platform::viewhost {
 
 std::string encode_frame(std::string_view json) {
@@ -21,7 +19,7 @@ void FrameReader::feed(std::string_view bytes) {
     }
 }
 
-std::optional<std::string> FrameReader::next() {
+std::optional<nlohmann::json> FrameReader::next() {
     if (!error_.empty() || buffer_.size() - start_ < 4) {
         return std::nullopt;
     }
@@ -36,19 +34,20 @@ std::optional<std::string> FrameReader::next() {
     if (buffer_.size() - start_ - 4 < size) {
         return std::nullopt;
     }
-    std::string text = buffer_.substr(start_ + 4, size);
+    const auto body = buffer_.begin() + static_cast<std::ptrdiff_t>(start_ + 4);
+    nlohmann::json message = nlohmann::json::parse(body, body + size, nullptr, false);
     start_ += 4 + size;
     // Drops consumed bytes once they outweigh what is left.
     if (start_ * 2 > buffer_.size()) {
         buffer_.erase(0, start_);
         start_ = 0;
     }
-    if (!nlohmann::json::accept(text) || text.find_first_not_of(" \t\r\n") == std::string::npos ||
-        text[text.find_first_not_of(" \t\r\n")] != '{') {
+    // Text that is no JSON parses to a discarded value, which is no object.
+    if (!message.is_object()) {
         error_ = "a frame that is not a JSON object";
         return std::nullopt;
     }
-    return text;
+    return message;
 }
 
 void FrameReader::finish() {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,13 +19,13 @@ inline constexpr std::uint32_t kMaxFrame = 64u << 20;
 // The frame carrying `json`.
 std::string encode_frame(std::string_view json);
 
-// Cuts a byte stream into frames. After an error the stream is unusable and
-// every further call returns nothing.
+// Cuts a byte stream into frames and parses each, once. After an error the
+// stream is unusable and every further call returns nothing.
 class FrameReader {
   public:
     void feed(std::string_view bytes);
-    // The next whole frame's JSON text, if one has arrived.
-    std::optional<std::string> next();
+    // The next whole frame's object, if one has arrived.
+    std::optional<nlohmann::json> next();
     // Call at the end of the stream: a frame cut short is an error too.
     void finish();
     // Why the stream was refused; empty while it is sound.

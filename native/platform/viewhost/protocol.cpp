@@ -3,6 +3,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "platform/viewhost/window_options.h"
 
@@ -10,6 +13,10 @@ namespace platform::viewhost::protocol {
 namespace {
 
 using nlohmann::json;
+
+// A wire name and the value it stands for.
+template <typename E>
+using Named = std::pair<const char*, E>;
 
 // Reads the members of one message; the first one missing or of the wrong
 // kind is what the message is refused for.
@@ -70,26 +77,29 @@ class Members {
         return rect;
     }
     WindowOptions options(const char* key) {
-        std::optional<WindowOptions> read = window_options_from_json(member(key));
-        check(read.has_value(), key, "complete window options");
-        return read.value_or(WindowOptions{});
+        result::Result<WindowOptions> read = window_options_from_json(member(key));
+        if (!read) {
+            check(false, key, "complete window options: " + read.error());
+            return WindowOptions{};
+        }
+        return *std::move(read);
     }
-    // One of `names`, as its index.
-    template <std::size_t N>
-    std::size_t choice(const char* key, const char* const (&names)[N]) {
+    // The value `names` pairs with the name under `key`.
+    template <typename E, std::size_t N>
+    E choice(const char* key, const Named<E> (&names)[N]) {
         const std::string name = text(key);
-        for (std::size_t i = 0; i < N; ++i) {
-            if (name == names[i]) {
-                return i;
+        for (const auto& [known, value] : names) {
+            if (name == known) {
+                return value;
             }
         }
         check(false, key, "a known name");
-        return 0;
+        return names[0].second;
     }
 
-    bool check(bool ok, const char* key, const char* kind) {
+    bool check(bool ok, const char* key, std::string_view kind) {
         if (!ok && error_.empty()) {
-            error_ = std::string("\"") + key + "\" is not " + kind;
+            error_ = member_is_not(key, kind);
         }
         return ok;
     }
@@ -106,74 +116,132 @@ class Members {
     std::string error_;
 };
 
-constexpr const char* kProbeWhat[] = {"list", "eval", "navigate"};
-constexpr const char* kProbeError[] = {"none", "no_window", "script"};
+// The probes' wire names, each with the value it stands for.
+constexpr Named<Probe::What> kProbeWhat[] = {
+    {"list", Probe::What::list}, {"eval", Probe::What::eval}, {"navigate", Probe::What::navigate}};
+constexpr Named<ProbeError> kProbeError[] = {{"none", ProbeError::none},
+                                             {"no_window", ProbeError::no_window},
+                                             {"script", ProbeError::script}};
+
+// The name `names` pairs with `value`.
+template <typename E, std::size_t N>
+const char* name_of(const Named<E> (&names)[N], E value) {
+    for (const auto& [name, known] : names) {
+        if (known == value) {
+            return name;
+        }
+    }
+    return names[0].first;
+}
 
 template <typename Message, typename T>
-Read<Message> checked(const Members& m, const std::string& type, T value) {
+result::Result<Message> checked(const Members& m, const std::string& type, T value) {
     if (!m.error().empty()) {
-        return type + " message: " + m.error();
+        return result::fail(type + " message: " + m.error());
     }
     return Message{std::move(value)};
 }
 
-// The window operations by their wire names, in Action's order.
-constexpr const char* kActions[] = {
-    "show",     "hide",         "close",       "focus",     "unminimize",
-    "set_size", "set_position", "set_monitor", "set_title", "set_always_on_top"};
-static_assert(std::size(kActions) == std::variant_size_v<Action>);
+// The members of each window operation, read and written by its type. The
+// templates serve the operations without members; one with members that
+// lacks its own overloads does not build.
+template <typename T>
+T read_members(Members&, std::type_identity<T>) {
+    static_assert(std::is_empty_v<T>, "an operation with members reads them itself");
+    return T{};
+}
+SetSize read_members(Members& m, std::type_identity<SetSize>) {
+    const double width = m.number("width");
+    return SetSize{width, m.number("height")};
+}
+SetPosition read_members(Members& m, std::type_identity<SetPosition>) {
+    const double x = m.number("x");
+    return SetPosition{x, m.number("y")};
+}
+SetMonitor read_members(Members& m, std::type_identity<SetMonitor>) {
+    return SetMonitor{m.rect("frame")};
+}
+SetTitle read_members(Members& m, std::type_identity<SetTitle>) {
+    return SetTitle{m.text("title")};
+}
+SetAlwaysOnTop read_members(Members& m, std::type_identity<SetAlwaysOnTop>) {
+    return SetAlwaysOnTop{m.flag("on_top")};
+}
+
+template <typename T>
+void write_members(const T&, json&) {
+    static_assert(std::is_empty_v<T>, "an operation with members writes them itself");
+}
+void write_members(const SetSize& size, json& out) {
+    out["width"] = size.width;
+    out["height"] = size.height;
+}
+void write_members(const SetPosition& position, json& out) {
+    out["x"] = position.x;
+    out["y"] = position.y;
+}
+void write_members(const SetMonitor& monitor, json& out) {
+    out["frame"] = nullptr;
+    if (const auto& frame = monitor.frame) {
+        out["frame"] = {
+            {"x", frame->x}, {"y", frame->y}, {"width", frame->width}, {"height", frame->height}};
+    }
+}
+void write_members(const SetTitle& title, json& out) {
+    out["title"] = title.title;
+}
+void write_members(const SetAlwaysOnTop& on_top, json& out) {
+    out["on_top"] = on_top.on_top;
+}
+
+// A window operation's wire name, tied to its type.
+template <typename T>
+struct Wire {
+    const char* name;
+};
+
+// Every window operation by its wire name. Reading and writing look an
+// operation up by its type, so the order is free; an Action left out here or
+// named twice does not build.
+constexpr std::tuple kActions{
+    Wire<Show>{"show"},
+    Wire<Hide>{"hide"},
+    Wire<Close>{"close"},
+    Wire<Focus>{"focus"},
+    Wire<Unminimize>{"unminimize"},
+    Wire<SetSize>{"set_size"},
+    Wire<SetPosition>{"set_position"},
+    Wire<SetMonitor>{"set_monitor"},
+    Wire<SetTitle>{"set_title"},
+    Wire<SetAlwaysOnTop>{"set_always_on_top"},
+};
+static_assert(std::tuple_size_v<decltype(kActions)> == std::variant_size_v<Action>);
 
 json write_action(const Action& action) {
-    json out = {{"op", kActions[action.index()]}};
-    if (const auto* size = std::get_if<SetSize>(&action)) {
-        out["width"] = size->width;
-        out["height"] = size->height;
-    } else if (const auto* position = std::get_if<SetPosition>(&action)) {
-        out["x"] = position->x;
-        out["y"] = position->y;
-    } else if (const auto* monitor = std::get_if<SetMonitor>(&action)) {
-        out["frame"] = nullptr;
-        if (const auto& frame = monitor->frame) {
-            out["frame"] = {{"x", frame->x},
-                            {"y", frame->y},
-                            {"width", frame->width},
-                            {"height", frame->height}};
-        }
-    } else if (const auto* title = std::get_if<SetTitle>(&action)) {
-        out["title"] = title->title;
-    } else if (const auto* on_top = std::get_if<SetAlwaysOnTop>(&action)) {
-        out["on_top"] = on_top->on_top;
-    }
-    return out;
+    return std::visit(
+        [](const auto& operation) {
+            using T = std::decay_t<decltype(operation)>;
+            json out = {{"op", std::get<Wire<T>>(kActions).name}};
+            write_members(operation, out);
+            return out;
+        },
+        action);
 }
 
 Action read_action(Members& m) {
-    switch (m.choice("op", kActions)) {
-        case 1:
-            return Hide{};
-        case 2:
-            return Close{};
-        case 3:
-            return Focus{};
-        case 4:
-            return Unminimize{};
-        case 5: {
-            const double width = m.number("width");
-            return SetSize{width, m.number("height")};
+    const std::string name = m.text("op");
+    std::optional<Action> action;
+    const auto read_if_named = [&]<typename T>(const Wire<T>& wire) {
+        if (!action && name == wire.name) {
+            action = read_members(m, std::type_identity<T>{});
         }
-        case 6: {
-            const double x = m.number("x");
-            return SetPosition{x, m.number("y")};
-        }
-        case 7:
-            return SetMonitor{m.rect("frame")};
-        case 8:
-            return SetTitle{m.text("title")};
-        case 9:
-            return SetAlwaysOnTop{m.flag("on_top")};
-        default:
-            return Show{};
+    };
+    std::apply([&](const auto&... wire) { (read_if_named(wire), ...); }, kActions);
+    if (!action) {
+        m.check(false, "op", "a known name");
+        return Show{};
     }
+    return *std::move(action);
 }
 
 struct WriteToHost {
@@ -195,7 +263,7 @@ struct WriteToHost {
     json operator()(const Probe& p) const {
         return {{"type", "probe"},
                 {"call", p.call},
-                {"what", kProbeWhat[static_cast<int>(p.what)]},
+                {"what", name_of(kProbeWhat, p.what)},
                 {"label", p.label},
                 {"text", p.text}};
     }
@@ -214,7 +282,7 @@ struct WriteFromHost {
     json operator()(const Probed& p) const {
         return {{"type", "probed"},
                 {"call", p.call},
-                {"error", kProbeError[static_cast<int>(p.answer.error)]},
+                {"error", name_of(kProbeError, p.answer.error)},
                 {"text", p.answer.text}};
     }
 };
@@ -229,7 +297,7 @@ json write(const FromHost& message) {
     return std::visit(WriteFromHost{}, message);
 }
 
-Read<ToHost> read_to_host(const json& frame) {
+result::Result<ToHost> read_to_host(const json& frame) {
     Members m(frame);
     const std::string type = m.text("type");
     if (type == "create") {
@@ -252,15 +320,15 @@ Read<ToHost> read_to_host(const json& frame) {
     if (type == "probe") {
         Probe p;
         p.call = m.id("call");
-        p.what = static_cast<Probe::What>(m.choice("what", kProbeWhat));
+        p.what = m.choice("what", kProbeWhat);
         p.label = m.text("label");
         p.text = m.text("text");
         return checked<ToHost>(m, type, std::move(p));
     }
-    return "unknown message type \"" + type + "\"";
+    return result::fail("unknown message type \"" + type + "\"");
 }
 
-Read<FromHost> read_from_host(const json& frame) {
+result::Result<FromHost> read_from_host(const json& frame) {
     Members m(frame);
     const std::string type = m.text("type");
     if (type == "invoke") {
@@ -279,11 +347,11 @@ Read<FromHost> read_from_host(const json& frame) {
     if (type == "probed") {
         Probed p;
         p.call = m.id("call");
-        p.answer.error = static_cast<ProbeError>(m.choice("error", kProbeError));
+        p.answer.error = m.choice("error", kProbeError);
         p.answer.text = m.text("text");
         return checked<FromHost>(m, type, std::move(p));
     }
-    return "unknown message type \"" + type + "\"";
+    return result::fail("unknown message type \"" + type + "\"");
 }
 
 void Refusals::report(const std::string& reason) {

@@ -16,6 +16,7 @@
 
 #include "platform/shell.h"
 #include "platform/viewhost/view_probe.h"
+#include "result/result.h"
 
 namespace platform::viewhost::protocol {
 
@@ -117,10 +118,8 @@ nlohmann::json write(const FromHost& message);
 
 // A message read off the wire, or why it is not one: an unknown type or a
 // member missing or of the wrong kind.
-template <typename Message>
-using Read = std::variant<Message, std::string>;
-Read<ToHost> read_to_host(const nlohmann::json& frame);
-Read<FromHost> read_from_host(const nlohmann::json& frame);
+result::Result<ToHost> read_to_host(const nlohmann::json& frame);
+result::Result<FromHost> read_from_host(const nlohmann::json& frame);
 
 // Writes a refused frame's reason to the error output, once for each reason:
 // a peer that speaks otherwise would fill the log at every frame.

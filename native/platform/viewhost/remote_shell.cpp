@@ -205,9 +205,9 @@ void RemoteShell::on_message(const HostLink& from, const json& frame) {
     if (&from != host_.get()) {
         return;
     }
-    auto read = p::read_from_host(frame);
-    if (const auto* refused = std::get_if<std::string>(&read)) {
-        refusals_.report(*refused);
+    const result::Result<p::FromHost> read = p::read_from_host(frame);
+    if (!read) {
+        refusals_.report(read.error());
         return;
     }
     std::visit(p::Visit{
@@ -241,7 +241,7 @@ void RemoteShell::on_message(const HostLink& from, const json& frame) {
                        done(m.answer);
                    },
                },
-               std::get<p::FromHost>(read));
+               *read);
 }
 
 void RemoteShell::on_host_ended(const HostLink& from, const std::string& reason) {

@@ -20,9 +20,9 @@ ViewHost::ViewHost(WindowShell& shell, Send send, std::function<bool()> in_use, 
 }
 
 void ViewHost::handle(const json& frame) {
-    auto read = p::read_to_host(frame);
-    if (const auto* refused = std::get_if<std::string>(&read)) {
-        refusals_.report(*refused);
+    const result::Result<p::ToHost> read = p::read_to_host(frame);
+    if (!read) {
+        refusals_.report(read.error());
         return;
     }
     std::visit(p::Visit{
@@ -36,7 +36,7 @@ void ViewHost::handle(const json& frame) {
                    [this](const p::Reply& m) { settle(m); },
                    [this](const p::Probe& m) { answer_probe(m); },
                },
-               std::get<p::ToHost>(read));
+               *read);
 }
 
 Window* ViewHost::window(long long id) {

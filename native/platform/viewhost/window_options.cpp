@@ -21,7 +21,15 @@ std::optional<int> read_coordinate(const json& value) {
     return value.is_number_integer() ? std::optional<int>(value.get<int>()) : std::nullopt;
 }
 
+result::Failure not_a(const char* key, const char* kind) {
+    return result::fail(member_is_not(key, kind));
+}
+
 }  // namespace
+
+std::string member_is_not(std::string_view key, std::string_view kind) {
+    return "\"" + std::string(key) + "\" is not " + std::string(kind);
+}
 
 json to_json(const WindowOptions& o) {
     return {{"label", o.label},
@@ -47,9 +55,9 @@ json to_json(const WindowOptions& o) {
             {"init_script", o.init_script}};
 }
 
-std::optional<WindowOptions> window_options_from_json(const json& j) {
+result::Result<WindowOptions> window_options_from_json(const json& j) {
     if (!j.is_object()) {
-        return std::nullopt;
+        return result::fail("not an object");
     }
     WindowOptions o;
     for (auto [key, field] : {std::pair{"label", &o.label},
@@ -58,7 +66,7 @@ std::optional<WindowOptions> window_options_from_json(const json& j) {
                               {"init_script", &o.init_script}}) {
         const auto it = j.find(key);
         if (it == j.end() || !it->is_string()) {
-            return std::nullopt;
+            return not_a(key, "a string");
         }
         *field = it->get<std::string>();
     }
@@ -76,13 +84,16 @@ std::optional<WindowOptions> window_options_from_json(const json& j) {
                               {"skip_taskbar", &o.skip_taskbar}}) {
         const auto it = j.find(key);
         if (it == j.end() || !it->is_boolean()) {
-            return std::nullopt;
+            return not_a(key, "a boolean");
         }
         *field = it->get<bool>();
     }
     const auto size = read_size(j.value("size", json()));
-    if (!size || o.label.empty()) {
-        return std::nullopt;
+    if (!size) {
+        return not_a("size", "a size");
+    }
+    if (o.label.empty()) {
+        return result::fail("\"label\" is empty");
     }
     o.size = *size;
     o.x = read_coordinate(j.value("x", json()));
