@@ -26,6 +26,7 @@ import {
   xWindowIds,
 } from "./desktop.js";
 import { zoneWithMinuteAhead } from "../../tools/desktop-session/due-minute.js";
+import { SHADOW_ROOM } from "../../web/theme/constants.js";
 import { liveProcesses, SCREEN, startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 const TOAST_PICTURE = resolve(import.meta.dirname, "../../web/memo-bg.png");
@@ -36,14 +37,17 @@ const TOAST_TITLE = "^BLINKER$";
 const MINUTE_MS = 60_000;
 
 /**
- * The text of the toast on screen, once its window is mapped, its page has laid
- * out and revealed the toast and the window has taken the size the page asked
- * for: the whole screen for a dimmed toast, else the picture's box (the
- * message of these reminders lies inside the picture). Undefined until then.
+ * The text of the toast on screen, once its window is on the screen (not only
+ * mapped: a toast window is mapped unseen, and lets clicks through, until its
+ * page has drawn), its page has laid out and revealed the toast and the window
+ * has taken the size the page asked
+ * for: the whole screen for a dimmed toast, else the picture's box and the
+ * room for its shadow (the message of these reminders lies inside the
+ * picture). Undefined until then.
  */
 async function shownText(session) {
   const win = await session.xWindow("BLINKER");
-  if (!win) return undefined;
+  if (!win || !(await session.window("notify"))?.visible) return undefined;
   const page = await evalPage(
     session,
     "notify",
@@ -57,7 +61,12 @@ async function shownText(session) {
        text: document.querySelector(".toast-pill span")?.textContent ?? "",
      };`,
   );
-  const size = page?.overlay ? SCREEN : page;
+  const size = page?.overlay
+    ? SCREEN
+    : page && {
+        width: page.width + SHADOW_ROOM.left + SHADOW_ROOM.right,
+        height: page.height + SHADOW_ROOM.top + SHADOW_ROOM.bottom,
+      };
   return page && win.width === size.width && win.height === size.height ? page.text : undefined;
 }
 
@@ -85,7 +94,15 @@ describe("the toast window", () => {
   let due;
   const reminders = [
     { name: "물 마시기", kind: "daily", times: [], weekdays: [], message: "물 마실 시간이에요!", durationSeconds: 0 },
-    { name: "눈 쉬기", kind: "daily", times: [], weekdays: [], message: "잠깐 눈을 감아요", durationSeconds: 0, dim: true },
+    {
+      name: "눈 쉬기",
+      kind: "daily",
+      times: [],
+      weekdays: [],
+      message: "잠깐 눈을 감아요",
+      durationSeconds: 0,
+      dim: true,
+    },
   ];
 
   before(async () => {
@@ -316,7 +333,10 @@ describe("the toast after the web processes were released", () => {
   test("a dismissed toast gives its web processes back, and the next toast shows as before", async () => {
     await session.clickTrayMenu(TRAY_TEST);
     assert.equal(await waitFor(() => shownText(session), "the first toast"), "물 마실 시간이에요!");
-    assert.ok(helpers().some((name) => name.startsWith("WebKitWebProces")), helpers().join());
+    assert.ok(
+      helpers().some((name) => name.startsWith("WebKitWebProces")),
+      helpers().join(),
+    );
     let win = await session.xWindow("BLINKER");
     await dismissToast(session, win.x + win.width / 2, win.y + win.height * 0.8);
 

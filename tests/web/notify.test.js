@@ -40,9 +40,10 @@ test("at start the page renders window.__PAYLOAD__, fits the window and applies 
   assert.deepEqual(classes(toastRoot()), ["toast"]);
 
   await loadPicture(picture(), 400, 300);
-  assert.deepEqual(lastOp("setSize"), { width: 267, height: 200 });
+  // The 267 x 200 toast with room for its shadow: 22 px at the sides, 16 above, 28 below.
+  assert.deepEqual(lastOp("setSize"), { width: 311, height: 244 });
   // Toast centre on (720, 462.5) of the 1440 x 875 work area at (0, 25).
-  assert.deepEqual(lastOp("setPosition"), { x: 587, y: 363 });
+  assert.deepEqual(lastOp("setPosition"), { x: 565, y: 347 });
   // The window goes on the screen only once sized and placed.
   assert.deepEqual(
     fake.windowOps.map((o) => o.op),
@@ -57,15 +58,16 @@ test("at start the page renders window.__PAYLOAD__, fits the window and applies 
 test("the window is fitted around toast and pill and kept on the work area", async () => {
   const pillBox = { message: "hi", textW: 120, textH: 40 };
   const cases = [
-    // [payload, picture size, setSize, setPosition, root left/top]
-    [{ posX: 0.5, posY: 0.5 }, [400, 300], [267, 200], [587, 363], [0, 0]],
-    [{ posX: 1, posY: 0.5 }, [1500, 1500], [200, 200], [1240, 363], [0, 0]],
-    [{ posX: 0, posY: 1 }, [1500, 1500], [200, 200], [0, 700], [0, 0]],
-    [{ posX: null, posY: null }, [1500, 1500], [200, 200], [620, 363], [0, 0]],
-    [{ ...pillBox, msgY: 1 }, [1500, 1500], [200, 220], [620, 363], [0, 0]],
-    [{ ...pillBox, msgY: 0 }, [1500, 1500], [200, 220], [620, 343], [0, 20]],
-    [{ ...pillBox, msgX: 0, posX: 0 }, [1500, 1500], [260, 200], [0, 363], [60, 0]],
-    [{ toastW: 2000, toastH: 100, posX: 0.9 }, [1500, 1500], [2000, 100], [0, 413], [0, 0]],
+    // [payload, picture size, setSize, setPosition, root left/top]; the window has room for
+    // the shadows: 22 px at the sides, 16 above, 28 below.
+    [{ posX: 0.5, posY: 0.5 }, [400, 300], [311, 244], [565, 347], [22, 16]],
+    [{ posX: 1, posY: 0.5 }, [1500, 1500], [244, 244], [1196, 347], [22, 16]],
+    [{ posX: 0, posY: 1 }, [1500, 1500], [244, 244], [0, 656], [22, 16]],
+    [{ posX: null, posY: null }, [1500, 1500], [244, 244], [598, 347], [22, 16]],
+    [{ ...pillBox, msgY: 1 }, [1500, 1500], [244, 264], [598, 347], [22, 16]],
+    [{ ...pillBox, msgY: 0 }, [1500, 1500], [244, 264], [598, 327], [22, 36]],
+    [{ ...pillBox, msgX: 0, posX: 0 }, [1500, 1500], [304, 244], [0, 347], [82, 16]],
+    [{ toastW: 2000, toastH: 100, posX: 0.9 }, [1500, 1500], [2044, 144], [0, 397], [22, 16]],
   ];
   for (const [r, [natW, natH], [width, height], [x, y], [left, top]] of cases) {
     fake.clear();
@@ -82,10 +84,10 @@ test("the window is fitted around toast and pill and kept on the work area", asy
 test("the work area of the window's own monitor, as the native side names it, wins", async () => {
   const cases = [
     // [work area named for this window, payload, setPosition]
-    [{ x: 1920, y: 0, w: 2560, h: 1400 }, { posX: 1, posY: 1 }, [4280, 1200]],
-    [{ x: 1920, y: 0, w: 1280, h: 984 }, { posX: 0.88, posY: 0.88 }, [2946, 766]],
-    [{ x: -1280, y: -1024, w: 1280, h: 984 }, { posX: 0.5, posY: 0.5 }, [-740, -632]],
-    [null, { posX: 0.5, posY: 0.5 }, [620, 363]],
+    [{ x: 1920, y: 0, w: 2560, h: 1400 }, { posX: 1, posY: 1 }, [4236, 1156]],
+    [{ x: 1920, y: 0, w: 1280, h: 984 }, { posX: 0.88, posY: 0.88 }, [2924, 740]],
+    [{ x: -1280, y: -1024, w: 1280, h: 984 }, { posX: 0.5, posY: 0.5 }, [-762, -648]],
+    [null, { posX: 0.5, posY: 0.5 }, [598, 347]],
   ];
   for (const [area, r, [x, y]] of cases) {
     fake.clear();
@@ -128,7 +130,7 @@ test("a second payload 100 ms after the first wins", async () => {
   await loadPicture(picture(), 1500, 1500);
   assert.deepEqual(
     fake.ops("setSize").map((o) => o.args),
-    [{ width: 200, height: 200 }],
+    [{ width: 244, height: 244 }],
   );
   assert.ok(isVisible());
   assert.equal(pill().textContent, "second");
@@ -295,12 +297,12 @@ test("a late font corrects the pill measured before it arrived", async () => {
     offsetHeight: { get: () => 30 },
   });
   await loadPicture(picture(), 1500, 1500);
-  assert.deepEqual(lastOp("setSize"), { width: 200, height: 200 });
+  assert.deepEqual(lastOp("setSize"), { width: 244, height: 244 });
   width = 300;
   mock.timers.tick(300);
   await flush();
-  assert.deepEqual(lastOp("setSize"), { width: 300, height: 200 });
-  assert.equal(toastRoot().style.left, "50px");
+  assert.deepEqual(lastOp("setSize"), { width: 344, height: 244 });
+  assert.equal(toastRoot().style.left, "72px");
 });
 
 test("a malformed payload is ignored and an object payload is used as it is", async () => {

@@ -6,7 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import { JSDOM } from "jsdom";
-import { FONTS, THEMES } from "../../web/theme/constants.js";
+import { FONTS, SHADOW_ROOM, THEMES } from "../../web/theme/constants.js";
 
 const STYLES = new URL("../../web/styles/", import.meta.url);
 const css = ["base.css", "toast.css", "settings.css", "posedit.css"]
@@ -168,6 +168,8 @@ test("the toast page's classes keep the page transparent and the backdrop dim", 
     [".toast", "position", "absolute"],
     [".toast-img", "border-radius", "18px"],
     [".toast-img", "object-fit", "fill"],
+    // Painted in a layer of its own, the picture's shadow is whole in a toast without animation.
+    [".toast-img", "will-change", "transform"],
     [".toast-pill", "pointer-events", "none"],
     // The message's line breaks show, and a long line wraps within the picture's width.
     [".toast-pill", "white-space", "pre-wrap"],
@@ -204,5 +206,25 @@ test("a reminder row's focus ring, drawn inside it, leaves its text clear and in
     const padding = px(prop(".rmain", `padding-${side}`));
     assert.ok(padding - inset >= 2, `${side}: ${padding}px of padding against a ring ${inset}px inside`);
     assert.equal(px(prop(".rmain", `margin-${side}`)), -padding, `${side}: the text stays in place`);
+  }
+});
+
+test("the toast window leaves room for the picture's and the pill's shadows", () => {
+  const cases = [
+    // selector, property, how far a shadow's blur reaches: a box shadow's blur length is its
+    // reach; a drop shadow's is twice its deviation, seen to three deviations
+    [".toast-img", "filter", 1.5],
+    [".toast-pill.bg-white", "box-shadow", 1],
+    [".toast-pill.bg-black", "box-shadow", 1],
+  ];
+  for (const [selector, name, blurReach] of cases) {
+    const m = /(-?[\d.]+)(?:px)? (-?[\d.]+)(?:px)? ([\d.]+)px/.exec(prop(selector, name));
+    assert.ok(m, `${selector}: a shadow with offsets and blur`);
+    const [x, y, length] = m.slice(1).map(Number);
+    const blur = length * blurReach;
+    const reach = { top: blur - y, right: blur + x, bottom: blur + y, left: blur - x };
+    for (const side of Object.keys(reach)) {
+      assert.ok(SHADOW_ROOM[side] >= reach[side], `${selector} ${side}: ${reach[side]} px > ${SHADOW_ROOM[side]} px`);
+    }
   }
 });

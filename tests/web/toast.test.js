@@ -19,6 +19,7 @@ const {
   stylePill,
   toastBBox,
 } = await import("../../web/theme/toast.js");
+const { SHADOW_ROOM } = await import("../../web/theme/constants.js");
 
 test("computeToastSize keeps the picture's aspect with the shorter side at the target", () => {
   const cases = [
@@ -38,10 +39,17 @@ test("computeToastSize keeps the picture's aspect with the shorter side at the t
   }
 });
 
-test("toastBBox grows the window around a pill that sticks out of the toast", () => {
+test("toastBBox grows the window around a pill that sticks out of the toast, and for the shadows", () => {
   const msg = { message: "hi" };
+  // The box of toast and pill; the window adds the shadows' room to it.
+  const room = ({ winW, winH, offX, offY }) => ({
+    winW: winW + SHADOW_ROOM.left + SHADOW_ROOM.right,
+    winH: winH + SHADOW_ROOM.top + SHADOW_ROOM.bottom,
+    offX: offX + SHADOW_ROOM.left,
+    offY: offY + SHADOW_ROOM.top,
+  });
   const cases = [
-    // [reminder, tw, th, pw, ph, expected]
+    // [reminder, tw, th, pw, ph, expected without the shadows' room]
     [{ ...msg, msgX: 0.5, msgY: 1 }, 200, 200, 120, 40, { winW: 200, winH: 220, offX: 0, offY: 0 }],
     [{ ...msg, msgX: 0.5, msgY: 0 }, 200, 200, 120, 40, { winW: 200, winH: 220, offX: 0, offY: 20 }],
     [{ ...msg, msgX: 0, msgY: 0.5 }, 200, 200, 120, 40, { winW: 260, winH: 200, offX: 60, offY: 0 }],
@@ -55,7 +63,7 @@ test("toastBBox grows the window around a pill that sticks out of the toast", ()
     [{ ...msg, msgY: 0 }, 200, 200, 120, 0, { winW: 200, winH: 200, offX: 0, offY: 0 }],
   ];
   for (const [r, tw, th, pw, ph, expected] of cases) {
-    assert.deepEqual(toastBBox(r, tw, th, pw, ph), expected, JSON.stringify([r, tw, th, pw, ph]));
+    assert.deepEqual(toastBBox(r, tw, th, pw, ph), room(expected), JSON.stringify([r, tw, th, pw, ph]));
   }
 });
 

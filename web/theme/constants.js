@@ -59,6 +59,14 @@ export const FONTS = Object.freeze(
 /** The family used wherever `bodyFont` is empty. */
 export const DEFAULT_BODY_FONT = "Gamja Flower";
 
+/**
+ * Room, in CSS pixels, the window leaves around the toast and its pill for their shadows:
+ * the picture's drop shadow (0 6px 14px, styles/toast.css) is a blur of deviation 7 px, seen
+ * to three deviations: 21 px to the sides, 15 above and 27 below, and a pixel more for
+ * rounding.
+ */
+export const SHADOW_ROOM = Object.freeze({ top: 16, right: 22, bottom: 28, left: 22 });
+
 /** UI size ids in order, and their zoom factors (any other size counts as 1). */
 export const UI_SIZES = Object.freeze(["s", "m", "l"]);
 /** Where toasts appear: the monitor in use (the default), the primary one, or every one. */

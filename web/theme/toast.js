@@ -4,6 +4,7 @@
 import { fileUrl } from "../core/ipc.js";
 import { esc } from "../core/dom.js";
 import { hexToRgba, contrastText } from "../core/util.js";
+import { SHADOW_ROOM } from "./constants.js";
 
 /** Shorter side, in CSS pixels, of a picture toast without toastW/toastH. */
 export const AUTO_TARGET = 200;
@@ -94,7 +95,8 @@ export function computeToastSize(r, natW, natH, target = AUTO_TARGET) {
 }
 
 /**
- * Bounding box of the toast (0, 0, tw, th) and its pill (pw x ph centred at msgX/msgY).
+ * Bounding box of the toast (0, 0, tw, th) and its pill (pw x ph centred at msgX/msgY), with
+ * SHADOW_ROOM around it.
  * @returns {{winW: number, winH: number, offX: number, offY: number}} box size and
  *   where the toast's top-left corner lies inside it
  */
@@ -111,6 +113,10 @@ export function toastBBox(r, tw, th, pw, ph) {
     right = Math.max(tw, cx + pw / 2);
     bottom = Math.max(th, cy + ph / 2);
   }
+  left -= SHADOW_ROOM.left;
+  top -= SHADOW_ROOM.top;
+  right += SHADOW_ROOM.right;
+  bottom += SHADOW_ROOM.bottom;
   return {
     winW: Math.ceil(right - left),
     winH: Math.ceil(bottom - top),
