@@ -22,6 +22,7 @@ import {
   xdotool,
 } from "./desktop.js";
 import { SCREEN, startSession, waitFor } from "../../tools/desktop-session/session.js";
+import { SHADOW_ROOM } from "../../web/theme/constants.js";
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 
@@ -190,12 +191,12 @@ describe("the settings window by hand", () => {
       { ...expected, name: "물 마시기" },
     );
     // The preview goes with a click, once its window has the picture's automatic
-    // size (200 px); the editor then saves the working copy.
+    // size (200 px) and the room for its shadow; the editor then saves the working copy.
     const shown = await waitFor(async () => {
       const win = await session.xWindow("BLINKER");
-      return win?.width === 200 && win;
+      return win?.width === SHADOW_ROOM.left + 200 + SHADOW_ROOM.right && win;
     }, "the preview toast in place");
-    await clickAt(session, shown.x + 100, shown.y + 160);
+    await clickAt(session, shown.x + SHADOW_ROOM.left + 100, shown.y + SHADOW_ROOM.top + 160);
     await waitFor(async () => !(await session.window("notify")).visible, "the preview to go");
     await clickElement(session, "settings", "#f-save");
     await waitFor(() => session.readSettings().reminders[0].posX === expected.posX, "the new place in settings.json");

@@ -168,8 +168,6 @@ test("the toast page's classes keep the page transparent and the backdrop dim", 
     [".toast", "position", "absolute"],
     [".toast-img", "border-radius", "18px"],
     [".toast-img", "object-fit", "fill"],
-    // Painted in a layer of its own, the picture's shadow is whole in a toast without animation.
-    [".toast-img", "will-change", "transform"],
     [".toast-pill", "pointer-events", "none"],
     // The message's line breaks show, and a long line wraps within the picture's width.
     [".toast-pill", "white-space", "pre-wrap"],

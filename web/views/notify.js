@@ -261,11 +261,25 @@ function layoutDim(seq, r, root, img) {
   revealIf(seq);
 }
 
+/**
+ * Has the whole page painted afresh. Revealed in a page that showed a toast before, a toast is
+ * painted again only where its picture lies, and the picture's shadow beyond it stays
+ * missing; a moment's layer over the whole page (an opacity just under 1) repaints all of it.
+ */
+function repaintWhole() {
+  const app = appEl();
+  app.style.opacity = "0.999";
+  requestAnimationFrame(() => {
+    app.style.opacity = "";
+  });
+}
+
 /** Shows the render's content and has its window put on the screen, where it now is. */
 function revealIf(seq) {
   // A toast already leaving is not brought back by a late layout run.
   if (seq !== renderSeq || dismissing) return;
   appEl().style.visibility = "visible";
+  repaintWhole();
   if (animates()) curRoot.classList.add("fx-" + curFx, "anim-in");
   showWindow().catch(() => {});
 }
