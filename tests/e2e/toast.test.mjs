@@ -186,6 +186,8 @@ describe("the toast window", () => {
       throw new Error(`${error.message}; last seen: ${JSON.stringify(seen)}`);
     });
 
+    // As a toast is met: the pointer elsewhere, its snooze control hidden.
+    await xdotool(session, "mousemove", "--sync", "5", "5");
     await settledScreenshot(session, screenshotPath("toast-ko.png"), around(win), "notify");
   });
 
