@@ -1,12 +1,14 @@
 #include "core/app_windows.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/events.h"
 #include "core/notify.h"
 #include "core/page_window_size.h"
 #include "core/toast_monitors.h"
 #include "core/tr.h"
+#include "core/tray.h"
 
 namespace app_windows {
 
@@ -47,6 +49,30 @@ models::Json area_of(const platform::Monitor& monitor) {
     return {{"x", work.x}, {"y", work.y}, {"w", work.width}, {"h", work.height}};
 }
 
+// How long the settings window may take to come on the screen before the
+// tray tells it is opening: a click that starts the view host and its web
+// process may take a second or more.
+constexpr std::chrono::milliseconds kOpeningToldAfter{400};
+
+void tell_opening(AppHandle& app, std::uint64_t opening) {
+    if (app.settings_opening != opening || app.shell.find_window("settings") == nullptr) {
+        return;
+    }
+    app.settings_opening_told = true;
+    tray::show_now(app);
+}
+
+void settings_on_screen(AppHandle& app, std::uint64_t opening) {
+    if (app.settings_opening != opening) {
+        return;
+    }
+    app.settings_opening = 0;
+    if (app.settings_opening_told) {
+        app.settings_opening_told = false;
+        tray::show_now(app);
+    }
+}
+
 }  // namespace
 
 void show_settings_async(AppHandle& app) {
@@ -72,7 +98,15 @@ void show_settings(AppHandle& app) {
     options.visible = false;
     options.decorations = false;
     options.resizable = true;
-    app.shell.create_window(options);
+    const std::uint64_t opening = ++app.settings_openings;
+    app.settings_opening = opening;
+    app.settings_opening_told = false;
+    options.on_screen = [&app, opening] { settings_on_screen(app, opening); };
+    if (app.shell.create_window(options) == nullptr) {
+        app.settings_opening = 0;
+        return;
+    }
+    app.shell.post_after(kOpeningToldAfter, [&app, opening] { tell_opening(app, opening); });
 }
 
 void open_pos_editor_async(AppHandle& app, const models::Reminder& reminder,

@@ -40,4 +40,10 @@ struct AppHandle {
     history::Log* history = nullptr;
     // Why due toasts wait, while they do; main thread only.
     history::Reason hold_reason = history::Reason::none;
+    // The settings window's opening under way, not on the screen yet: its
+    // number (0: none), how many there were, and whether the tray tells of
+    // it. Main thread only.
+    std::uint64_t settings_opening = 0;
+    std::uint64_t settings_openings = 0;
+    bool settings_opening_told = false;
 };

@@ -33,6 +33,7 @@ constexpr Text kTexts[] = {
      "Full screen or do not disturb · toasts wait"},
     {"inCall", "통화 중 · 알림 대기", "In a call · reminders wait"},
     {"nothingNext", "예정된 알림 없음", "No reminders scheduled"},
+    {"openingSettings", "설정 창을 여는 중…", "Opening settings…"},
     {"exportTheme", "테마 내보내기", "Export theme"},
     {"importTheme", "테마 적용하기", "Apply theme"},
     {"exportHistory", "알림 기록 내보내기", "Export reminder history"},

@@ -157,7 +157,12 @@ void show_status(AppHandle& app, const scheduler::Status& status) {
         return;
     }
     const bool paused = status.kind == scheduler::Status::Kind::paused;
-    app.tray->set_tooltip(status_text(app.state.language(), status));
+    // A settings window whose opening was told of but that closed before it
+    // came on the screen (its view host ended) leaves the note here.
+    const bool opening = app.settings_opening_told && app.shell.find_window("settings") != nullptr;
+    const std::string language = app.state.language();
+    app.tray->set_tooltip(opening ? tr(language, "openingSettings")
+                                  : status_text(language, status));
     app.tray->set_paused(paused);
     app.tray->set_visible("pause", !paused);
     app.tray->set_visible("resume", paused);

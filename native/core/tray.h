@@ -31,7 +31,8 @@ void show_check(AppHandle& app, const scheduler::Status& status);
 
 // Shows the status as of now after a change between checks (a snooze, a
 // save, a pause): the schedule afresh, the user's presence as the last check
-// found it. Main thread only.
+// found it. Main thread only. While the settings window's opening is told of
+// (app.settings_opening_told), the tooltip says it is opening instead.
 void show_now(AppHandle& app);
 
 // Relabels the menu in the current language, lists the current reminders

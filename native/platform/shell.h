@@ -54,6 +54,10 @@ struct WindowOptions {
     bool focused = true;        // takes keyboard focus when shown
     bool skip_taskbar = false;  // also skips the pager
     std::string init_script;    // runs at document start on every load
+    // Runs on the main thread each time the window comes on the screen: for a
+    // window shown once its page has drawn, when it has. Stays in the process
+    // that created the window.
+    std::function<void()> on_screen = {};
 };
 
 struct Rect {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "app_fixture.h"
+#include "core/tray.h"
 
 namespace {
 
@@ -76,6 +78,42 @@ TEST_F(AppWindowsTest, AFailedCreationIsRetriedByTheNextTrigger) {
     f.shell.fail_window_creation = false;
     app_windows::show_settings(f.app);
     EXPECT_NE(f.shell.window("settings"), nullptr);
+}
+
+TEST_F(AppWindowsTest, ATrayTellsOfASettingsWindowSlowToComeOnTheScreenUntilItDoes) {
+    const std::unique_ptr<platform::Tray> tray = tray::build(f.app);
+    const std::string status = f.shell.tray->tooltip;
+    const std::string opening = "설정 창을 여는 중…";
+    struct Case {
+        const char* name;
+        bool on_screen_in_time;  // before the tray would tell
+        bool closed_unseen;      // its view host ended before it came on
+        std::string told;        // what the tray says once the time has passed
+    };
+    const Case cases[] = {
+        {"slow", false, false, opening},
+        {"in time", true, false, status},
+        {"closed before it came on", false, true, status},
+    };
+    for (const Case& c : cases) {
+        app_windows::show_settings(f.app);
+        FakeWindow* window = f.shell.window("settings");
+        ASSERT_NE(window, nullptr) << c.name;
+        EXPECT_EQ(f.shell.tray->tooltip, status) << c.name;
+        if (c.on_screen_in_time) {
+            window->come_on_screen();
+        }
+        if (c.closed_unseen) {
+            window->close();
+        }
+        f.shell.run_delayed();
+        EXPECT_EQ(f.shell.tray->tooltip, c.told) << c.name;
+        if (FakeWindow* open = f.shell.window("settings")) {
+            open->come_on_screen();
+            EXPECT_EQ(f.shell.tray->tooltip, status) << c.name;
+            open->close();
+        }
+    }
 }
 
 TEST_F(AppWindowsTest, PositionEditorTakesItsGeometryFromTheArea) {

@@ -43,6 +43,12 @@ class FakeWindow : public platform::Window {
     void set_always_on_top(bool on_top) override { record(on_top ? "on-top" : "not-on-top"); }
 
     const platform::WindowOptions& options() const { return options_; }
+    // What the desktop does once the window's page has drawn it.
+    void come_on_screen() const {
+        if (options_.on_screen) {
+            options_.on_screen();
+        }
+    }
 
   private:
     static std::string number(double v) {

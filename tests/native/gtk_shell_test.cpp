@@ -408,16 +408,20 @@ TEST_F(GtkShellTest, AWindowShownByItsPageComesOnlyOnceTheShellAndThePageAskedIn
     o.visible = false;
     o.transparent = true;
     o.shown_by_page = true;
+    int told_on_screen = 0;
+    o.on_screen = [&] { ++told_on_screen; };
     GtkShellWindow& window = open(o);
     const auto page_asks = [&] {
         eval(window, "await window.__BLINKER__.currentWindow().show(); return true;");
     };
+    // Seen, and its creator told so at the same moment.
     const auto seen_within = [&](guint seconds) {
-        return run_until([&] { return window.state().visible; }, seconds);
+        return run_until([&] { return window.state().visible; }, seconds) && told_on_screen == 1;
     };
 
     window.show();
     EXPECT_FALSE(seen_within(1));
+    EXPECT_EQ(told_on_screen, 0);
     // Mapped unseen meanwhile: the page draws frames.
     EXPECT_EQ(eval(window, R"(
         await new Promise((resolve) => requestAnimationFrame(resolve));
@@ -428,8 +432,10 @@ TEST_F(GtkShellTest, AWindowShownByItsPageComesOnlyOnceTheShellAndThePageAskedIn
 
     // Hidden, it waits for both again.
     window.hide();
+    told_on_screen = 0;
     page_asks();
     EXPECT_FALSE(seen_within(1));
+    EXPECT_EQ(told_on_screen, 0);
     window.show();
     EXPECT_TRUE(seen_within(60));
 }

@@ -251,6 +251,22 @@ TEST(RemoteShellWithAHost, PageCallsRoundTripAndAHostThatDiesMidCallMakesWayForA
     EXPECT_EQ(next->error, "no toast");
 }
 
+TEST(RemoteShellWithAHost, AWindowTheHostPutsOnTheScreenIsToldToItsCreatorOnly) {
+    InProcessSession s;
+    int settings_on_screen = 0;
+    platform::WindowOptions options;
+    options.label = "settings";
+    options.on_screen = [&] { ++settings_on_screen; };
+    ASSERT_NE(s.shell.create_window(options), nullptr);
+    ASSERT_NE(s.open("notify"), nullptr);
+    FakeShell& host_windows = s.hosts.back()->windows;
+    host_windows.window("notify")->come_on_screen();
+    Session::drain();
+    EXPECT_EQ(settings_on_screen, 0);
+    host_windows.window("settings")->come_on_screen();
+    ASSERT_TRUE(run_until([&] { return settings_on_screen == 1; }));
+}
+
 TEST(RemoteShellWithAHost, TheHostGoesWhenNothingIsInUseAndTheLastCloseAsksToExitOnce) {
     struct Case {
         const char* what;

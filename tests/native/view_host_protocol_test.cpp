@@ -234,6 +234,7 @@ TEST(ViewHostMessages, EveryMessageReadsBackAsItWasWritten) {
     const std::vector<protocol::FromHost> from_host = {
         protocol::Invoke{7, "save_settings", "{}"},
         protocol::Created{8, "x11:0x3a00007"},
+        protocol::OnScreen{8},
         protocol::Windows{{1, 2}, true},
         protocol::Probed{9, {platform::viewhost::ProbeError::script, "TypeError"}},
     };

@@ -38,7 +38,8 @@ GtkShellWindow::GtkShellWindow(GtkWindowShell& shell, WebEngine& engine,
       window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
       skip_taskbar_(options.skip_taskbar),
       focused_(options.focused),
-      shown_by_page_(options.shown_by_page) {
+      shown_by_page_(options.shown_by_page),
+      on_screen_(options.on_screen) {
     GtkWindow* window = GTK_WINDOW(window_);
     gtk_window_set_title(window, options.title.c_str());
     if (options.transparent) {
@@ -183,6 +184,7 @@ void GtkShellWindow::on_after_paint(GdkFrameClock*, gpointer data) {
     if (self->focused_) {
         self->focus();
     }
+    self->came_on_screen();
 }
 
 void GtkShellWindow::show() {
@@ -212,6 +214,13 @@ void GtkShellWindow::put_on_screen() {
     }
     gtk_widget_show(window_);
     shell_.window_visibility_changed();
+    came_on_screen();
+}
+
+void GtkShellWindow::came_on_screen() const {
+    if (on_screen_) {
+        on_screen_();
+    }
 }
 
 void GtkShellWindow::hide() {

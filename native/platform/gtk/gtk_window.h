@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -78,6 +79,7 @@ class GtkShellWindow final : public Window, private WebViewHost, private bridge:
     void unstage();
     void reveal_after_paint();
     void stop_waiting_for_paint();
+    void came_on_screen() const;
 
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data);
     static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data);
@@ -93,6 +95,7 @@ class GtkShellWindow final : public Window, private WebViewHost, private bridge:
     // Such a window goes on the screen once both have asked since it was
     // last hidden.
     bool shown_by_page_;
+    std::function<void()> on_screen_;
     bool shell_asked_ = false;
     bool page_asked_ = false;
     // A window created hidden is mapped at once but transparent to the eye,

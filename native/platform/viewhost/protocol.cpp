@@ -276,6 +276,7 @@ struct WriteFromHost {
     json operator()(const Created& c) const {
         return {{"type", "created"}, {"id", c.id}, {"parent_handle", c.parent_handle}};
     }
+    json operator()(const OnScreen& o) const { return {{"type", "on_screen"}, {"id", o.id}}; }
     json operator()(const Windows& w) const {
         return {{"type", "windows"}, {"closed", w.closed}, {"in_use", w.in_use}};
     }
@@ -339,6 +340,10 @@ result::Result<FromHost> read_from_host(const json& frame) {
     if (type == "created") {
         const long long id = m.id("id");
         return checked<FromHost>(m, type, Created{id, m.text("parent_handle")});
+    }
+    if (type == "on_screen") {
+        const long long id = m.id("id");
+        return checked<FromHost>(m, type, OnScreen{id});
     }
     if (type == "windows") {
         std::vector<long long> closed = m.ids("closed");

@@ -99,6 +99,11 @@ struct Created {
     std::string parent_handle;
 };
 
+// Window `id` came on the screen.
+struct OnScreen {
+    long long id = 0;
+};
+
 // Windows that closed, and whether any window is still in use.
 struct Windows {
     std::vector<long long> closed;
@@ -111,7 +116,7 @@ struct Probed {
     ProbeAnswer answer;
 };
 
-using FromHost = std::variant<Invoke, Created, Windows, Probed>;
+using FromHost = std::variant<Invoke, Created, OnScreen, Windows, Probed>;
 
 nlohmann::json write(const ToHost& message);
 nlohmann::json write(const FromHost& message);

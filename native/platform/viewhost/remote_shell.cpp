@@ -22,8 +22,9 @@ struct HostLink {
 
 class RemoteWindow final : public Window {
   public:
-    RemoteWindow(RemoteShell& shell, long long id, std::string label)
-        : shell_(shell), id_(id), label_(std::move(label)) {}
+    RemoteWindow(RemoteShell& shell, long long id, std::string label,
+                 std::function<void()> on_screen)
+        : shell_(shell), id_(id), label_(std::move(label)), on_screen_(std::move(on_screen)) {}
 
     long long id() const { return id_; }
     const std::string& label() const override { return label_; }
@@ -45,12 +46,19 @@ class RemoteWindow final : public Window {
     void set_title(const std::string& title) override { shell_.send_op(*this, p::SetTitle{title}); }
     std::string parent_handle() const override { return parent_handle_; }
     void set_parent_handle(std::string handle) { parent_handle_ = std::move(handle); }
+    // The host put the window on the screen.
+    void came_on_screen() const {
+        if (on_screen_) {
+            on_screen_();
+        }
+    }
 
   private:
     RemoteShell& shell_;
     long long id_;
     std::string label_;
     std::string parent_handle_;  // as the host named it
+    std::function<void()> on_screen_;
 };
 
 namespace {
@@ -131,7 +139,7 @@ Window* RemoteShell::create_window(const WindowOptions& options) {
     }
     const long long id = next_window_++;
     host_->channel->send(p::write(p::Create{id, options}));
-    windows_.push_back(std::make_unique<RemoteWindow>(*this, id, options.label));
+    windows_.push_back(std::make_unique<RemoteWindow>(*this, id, options.label, options.on_screen));
     // In use until the host says otherwise: a new window is shown or staged.
     // One made ready ahead of need changes nothing, and a host started for
     // it alone is released unless a window is shown.
@@ -141,6 +149,12 @@ Window* RemoteShell::create_window(const WindowOptions& options) {
         set_in_use(false);
     }
     return windows_.back().get();
+}
+
+RemoteWindow* RemoteShell::window_of(long long id) {
+    const auto it = std::find_if(windows_.begin(), windows_.end(),
+                                 [id](const auto& w) { return w->id() == id; });
+    return it == windows_.end() ? nullptr : it->get();
 }
 
 Window* RemoteShell::find_window(std::string_view label) {
@@ -220,11 +234,13 @@ void RemoteShell::on_message(const HostLink& from, const json& frame) {
                        command_handler_(m.name, m.args, std::move(reply));
                    },
                    [this](const p::Created& m) {
-                       const auto it =
-                           std::find_if(windows_.begin(), windows_.end(),
-                                        [&m](const auto& w) { return w->id() == m.id; });
-                       if (it != windows_.end()) {
-                           (*it)->set_parent_handle(m.parent_handle);
+                       if (RemoteWindow* window = window_of(m.id)) {
+                           window->set_parent_handle(m.parent_handle);
+                       }
+                   },
+                   [this](const p::OnScreen& m) {
+                       if (RemoteWindow* window = window_of(m.id)) {
+                           window->came_on_screen();
                        }
                    },
                    [this](const p::Windows& m) {

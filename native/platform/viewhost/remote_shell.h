@@ -95,6 +95,8 @@ class RemoteShell final : public Shell {
 
   private:
     bool ensure_host();
+    // The window of this id; null once retired.
+    RemoteWindow* window_of(long long id);
     void on_message(const HostLink& from, const nlohmann::json& message);
     void on_host_ended(const HostLink& from, const std::string& reason);
     void drop_host();

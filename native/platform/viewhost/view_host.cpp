@@ -56,7 +56,9 @@ void ViewHost::create(const p::Create& message) {
     // Registered before creating, as being created: the shell reports the
     // new window before create_window returns.
     windows_[key] = Created{message.options.label, nullptr};
-    Window* created = shell_.create_window(message.options);
+    WindowOptions options = message.options;
+    options.on_screen = [this, key] { send_(p::OnScreen{key}); };
+    Window* created = shell_.create_window(options);
     if (created == nullptr) {
         windows_.erase(key);
         report({key});
