@@ -5,6 +5,8 @@
 #include <chrono>
 #include <tuple>
 
+#include "core/page_appearance.h"
+
 namespace models {
 
 namespace {
@@ -271,10 +273,10 @@ std::string default_ui_size() {
     return "s";
 }
 std::string default_body_font() {
-    return "Gamja Flower";
+    return std::string(page::DEFAULT_BODY_FONT);
 }
 std::string default_title_color() {
-    return "#614630";
+    return std::string(page::DEFAULT_TITLE_COLOR);
 }
 
 Result<Reminder> reminder_from_json(const Document& doc, const std::string& at) {
