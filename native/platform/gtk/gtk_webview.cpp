@@ -293,6 +293,7 @@ class WebKitView final : public WebView {
 class WebKitEngine final : public WebEngine {
   public:
     explicit WebKitEngine(const assets::Table& assets) : assets_(assets) {
+        paint_on_cpu();
         context_ = webkit_web_context_new();
         webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
         webkit_web_context_register_uri_scheme(context_, std::string(kAppScheme).c_str(),
@@ -346,6 +347,14 @@ class WebKitEngine final : public WebEngine {
     }
 
   private:
+    // Painting the pages' layers on the GPU makes each new web process build
+    // its GL shaders before its first frame: about 300 ms before a window's
+    // first paint with a software renderer, against 20 ms painted on the CPU.
+    // The layers are still composited, so transparency and animations are
+    // unchanged. The web processes read it from the environment they inherit;
+    // a value of the user's wins.
+    static void paint_on_cpu() { g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE); }
+
     static void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
         respond(request, answer(static_cast<WebKitEngine*>(data)->assets_, request));
     }
