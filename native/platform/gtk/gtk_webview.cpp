@@ -353,7 +353,9 @@ class WebKitEngine final : public WebEngine {
     // The layers are still composited, so transparency and animations are
     // unchanged. The web processes read it from the environment they inherit;
     // a value of the user's wins.
-    static void paint_on_cpu() { g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE); }
+    static void paint_on_cpu() {
+        g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+    }
 
     static void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
         respond(request, answer(static_cast<WebKitEngine*>(data)->assets_, request));
