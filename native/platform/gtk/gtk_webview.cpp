@@ -300,7 +300,13 @@ class WebKitEngine final : public WebEngine {
                                                on_app_request, this, nullptr);
     }
 
-    ~WebKitEngine() override { g_object_unref(context_); }
+    ~WebKitEngine() override {
+        if (spare_ != nullptr) {
+            gtk_widget_destroy(GTK_WIDGET(spare_));
+            g_object_unref(spare_);
+        }
+        g_object_unref(context_);
+    }
 
     std::unique_ptr<WebView> create_view(const WebViewOptions& options,
                                          WebViewHost& host) override {
@@ -321,12 +327,13 @@ class WebKitEngine final : public WebEngine {
         webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 #endif
         // Related views share one web process.
+        WebKitWebView* related = views_.empty() ? spare_ : views_.front();
         GObject* object =
-            views_.empty()
+            related == nullptr
                 ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                         "user-content-manager", manager, "website-policies",
                                         policies, "settings", settings, nullptr))
-                : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", views_.front(),
+                : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
                                         "user-content-manager", manager, "website-policies",
                                         policies, "settings", settings, nullptr));
         g_object_unref(policies);
@@ -344,6 +351,9 @@ class WebKitEngine final : public WebEngine {
 
     void forget(WebKitWebView* view) {
         std::erase(views_, view);
+        if (views_.empty() && spare_ == nullptr) {
+            keep_web_process(view);
+        }
     }
 
   private:
@@ -357,6 +367,14 @@ class WebKitEngine final : public WebEngine {
         g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
     }
 
+    // The last view's web process stays with a blank view of its own until
+    // the host ends, so that a window opened meanwhile (the host stays a while
+    // after the last window) need not wait for a new one: about 100 ms.
+    void keep_web_process(WebKitWebView* last) {
+        spare_ = WEBKIT_WEB_VIEW(
+            g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", last, nullptr)));
+    }
+
     static void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
         respond(request, answer(static_cast<WebKitEngine*>(data)->assets_, request));
     }
@@ -364,6 +382,7 @@ class WebKitEngine final : public WebEngine {
     const assets::Table& assets_;
     WebKitWebContext* context_;
     std::vector<WebKitWebView*> views_;
+    WebKitWebView* spare_ = nullptr;
 };
 
 WebKitView::WebKitView(WebKitEngine& engine, WebKitWebView* view, WebKitUserContentManager* manager,
