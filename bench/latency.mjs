@@ -18,22 +18,35 @@
 // toast_2_ms, toast_3_ms  the second and third toast of the process (window
 //                     hidden, web process warm): click -> a new toast element
 //                     revealed in the page and two animation frames drawn
-//                     (see ARM in toast.mjs); _reveal_ms: up to the reveal
+//                     (see ARM in toast.mjs); _reveal_ms: up to the reveal;
+//                     _shown_ms: up to the test hook listing the window as
+//                     visible (on the screen, no longer waiting unseen)
 // toast_scheduled_ms  a fixed-time reminder, its page made ready by the check
 //                     before it is due: the scheduler's check that finds it
 //                     due (on a multiple of 15 s of the wall clock) -> the
 //                     toast revealed in the page and two frames drawn; run in
 //                     a session of its own whose time zone puts the due
-//                     minute half a minute after launch
+//                     minute half a minute after launch; _shown_ms: up to its
+//                     window visible
 // settings_shown_ms   second launch spawned -> the test hook lists the
 //                     "settings" window as visible (polled; resolution about
-//                     one dbus_call_ms)
+//                     one dbus_call_ms); the view host still runs from the
+//                     toasts
+// settings_click_cold_ms  in a session of its own, no view host running: the
+//                     tray icon's Activate sent -> the settings window
+//                     visible (it is seen only once its page has drawn its
+//                     content)
+// settings_click_warm_ms  the settings window closed from its page, the view
+//                     host still running: Activate -> visible again
+// settings_menu_cold_ms   the view host released, the tray menu opened (the
+//                     host starts) and its Settings item clicked MENU_DELAY_MS
+//                     later, as a person does: the click -> visible
 // dbus_call_ms        one gdbus call's round trip (process start included):
 //                     the click's own cost inside the toast figures
-import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fixedTime, zoneWithMinuteAhead } from "../tools/desktop-session/due-minute.js";
-import { startSession, waitFor } from "../tools/desktop-session/session.js";
+import { liveProcesses, startSession, waitFor } from "../tools/desktop-session/session.js";
 import { armReveal, click, firstContentfulPaint, nextReveal, testItem, toastWindow } from "./toast.mjs";
 
 const [executable, runsArg = "5"] = process.argv.slice(2);
@@ -93,28 +106,109 @@ async function firstToastMs(session, item) {
   return { page: page - clicked, painted: fcp - clicked };
 }
 
-/** ms from the click to a later toast's reveal and to its second frame. */
+/** Date.now() once the toast window is visible (on the screen, no longer waiting unseen). */
+async function toastShownAt(session) {
+  // Back-to-back calls: the resolution is one call's round trip.
+  const deadline = Date.now() + 10_000;
+  while ((await session.window("notify"))?.visible !== true) {
+    if (Date.now() > deadline) throw new Error("toast painted but its window stays hidden");
+  }
+  return Date.now();
+}
+
+/** ms from the click to a later toast's reveal, to its second frame and to its window shown. */
 async function laterToastMs(session, item) {
   await armReveal(session);
   const clicked = Date.now();
   await click(session, item);
   const { revealed, painted } = await nextReveal(session);
-  if (!(await session.window("notify"))?.visible) throw new Error("toast painted but its window is hidden");
+  const shown = await toastShownAt(session);
   await toastWindow(session, false);
-  return { revealed: revealed - clicked, painted: painted - clicked };
+  return { revealed: revealed - clicked, painted: painted - clicked, shown: shown - clicked };
+}
+
+/** ms from `start` (performance.now()) until the settings window is visible; `check` throws on a failure. */
+async function settingsVisibleAfter(session, start, check = () => {}) {
+  // Back-to-back calls, no pause: the resolution is one call's round trip.
+  while ((await session.window("settings").catch(() => undefined))?.visible !== true) {
+    await check();
+    if (performance.now() - start > 60_000) throw new Error("no settings window");
+  }
+  return performance.now() - start;
 }
 
 async function settingsShownMs(session) {
   const start = performance.now();
   const second = session.launch(executable);
-  // Back-to-back calls, no pause: the resolution is one call's round trip.
-  while ((await session.window("settings").catch(() => undefined))?.visible !== true) {
+  const shown = await settingsVisibleAfter(session, start, async () => {
     if (!second.running && (await second.exited).code !== 0) throw new Error(`second launch failed:\n${second.output}`);
-    if (performance.now() - start > 60_000) throw new Error("no settings window");
-  }
-  const shown = performance.now() - start;
+  });
   await second.exited;
   return shown;
+}
+
+/** The app's view host processes (its group's processes named so). */
+function viewHosts(app) {
+  return liveProcesses(app.proc.pid).filter((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("velno-blinker-v");
+    } catch {
+      return false;
+    }
+  });
+}
+
+/** Closes the settings window from its page, as its close button does. */
+async function closeSettings(session) {
+  await session.eval("settings", "setTimeout(() => window.__BLINKER__.currentWindow().close(), 0); return true;");
+  await waitFor(async () => (await session.window("settings")) === undefined, "the settings window to close");
+}
+
+async function activateMs(session) {
+  const start = performance.now();
+  await session.activateTray();
+  return settingsVisibleAfter(session, start);
+}
+
+// How long after the menu opens a person clicks its first item, about.
+const MENU_DELAY_MS = 400;
+
+async function menuSettingsMs(session) {
+  await session.openTrayMenu();
+  await sleep(MENU_DELAY_MS);
+  const items = await session.trayMenu();
+  const start = performance.now();
+  await session.trayCall(items[0].menu, "com.canonical.dbusmenu.Event", String(items[0].id), "clicked", "<int32 0>", "0");
+  return settingsVisibleAfter(session, start);
+}
+
+/** The settings window opened from the tray: cold, warm, and from the menu with a released host. */
+async function settingsFromTrayMs() {
+  const session = await startSession();
+  session.env.BLINKER_RELEASE_SECONDS = "2";
+  try {
+    mkdirSync(dirname(session.settingsFile), { recursive: true });
+    copyFileSync(join(import.meta.dirname, "settings.json"), session.settingsFile);
+    const app = session.launch(executable);
+    await session.trayItem();
+    await sleep(SETTLE_MS);
+    const released = async () => {
+      await waitFor(() => viewHosts(app).length === 0, "the view host's release");
+      await sleep(500);
+    };
+    await released();
+    const cold = await activateMs(session);
+    await closeSettings(session);
+    await sleep(500);
+    if (viewHosts(app).length === 0) throw new Error("the view host went before the warm click");
+    const warm = await activateMs(session);
+    await closeSettings(session);
+    await released();
+    const menu = await menuSettingsMs(session);
+    return [["settings_click_cold_ms", cold], ["settings_click_warm_ms", warm], ["settings_menu_cold_ms", menu]];
+  } finally {
+    await session.close();
+  }
 }
 
 /** ms from the check that finds a fixed-time reminder due to its toast painted. */
@@ -138,7 +232,8 @@ async function scheduledToastMs() {
     // The wait for the reveal is one D-Bus call, which gives up after 25 s.
     await sleep(zone.dueCheck - 2000 - Date.now());
     const { painted } = await nextReveal(session);
-    return painted - zone.dueCheck;
+    const shown = await toastShownAt(session);
+    return { painted: painted - zone.dueCheck, shown: shown - zone.dueCheck };
   } finally {
     await session.close();
   }
@@ -162,7 +257,11 @@ async function measure() {
     await sleep(SETTLE_MS);
     for (const n of [2, 3]) {
       const later = await laterToastMs(session, item);
-      figures.push([`toast_${n}_ms`, later.painted], [`toast_${n}_reveal_ms`, later.revealed]);
+      figures.push(
+        [`toast_${n}_ms`, later.painted],
+        [`toast_${n}_reveal_ms`, later.revealed],
+        [`toast_${n}_shown_ms`, later.shown],
+      );
       await sleep(SETTLE_MS);
     }
 
@@ -170,7 +269,9 @@ async function measure() {
   } finally {
     await session.close();
   }
-  figures.push(["toast_scheduled_ms", await scheduledToastMs()]);
+  const scheduled = await scheduledToastMs();
+  figures.push(["toast_scheduled_ms", scheduled.painted], ["toast_scheduled_shown_ms", scheduled.shown]);
+  figures.push(...(await settingsFromTrayMs()));
   return figures;
 }
 

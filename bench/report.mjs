@@ -208,14 +208,22 @@ const LATENCY_ROWS = [
   ["second toast: click to revealed in the page", "toast_2_reveal_ms"],
   ["third toast: click to painted", "toast_3_ms"],
   ["third toast: click to revealed in the page", "toast_3_reveal_ms"],
+  ["second toast: click to its window shown", "toast_2_shown_ms"],
+  ["third toast: click to its window shown", "toast_3_shown_ms"],
   ["scheduled toast, made ready before due: due check to painted", "toast_scheduled_ms"],
+  ["scheduled toast: due check to its window shown", "toast_scheduled_shown_ms"],
   ["settings window: second launch to shown", "settings_shown_ms"],
+  ["settings window: tray icon clicked to shown, no view host running", "settings_click_cold_ms"],
+  ["settings window: tray icon clicked to shown, view host running", "settings_click_warm_ms"],
+  ["settings window: menu's item clicked to shown, host started as the menu opened", "settings_menu_cold_ms"],
   ["one gdbus call (measurement cost)", "dbus_call_ms"],
 ];
 out.push(`### Latency (runs: ${latency.tray_registered_ms?.length ?? 0}; ms)`, "", "| | blinker |", "|---|---|");
 for (const [name, metric] of LATENCY_ROWS) out.push(`| ${name} | ${cell(latency[metric], 1, 0)} |`);
 out.push("");
-budget("scheduled toast painted ≤ 250 ms (made ready before due)", median(latency.toast_scheduled_ms), 250, "ms", 0);
+budget("scheduled toast shown ≤ 300 ms after its check (made ready before due)", median(latency.toast_scheduled_shown_ms), 300, "ms", 0);
+budget("settings window from a cold click ≤ 800 ms", median(latency.settings_click_cold_ms), 800, "ms", 0);
+budget("settings window from a warm click ≤ 250 ms", median(latency.settings_click_warm_ms), 250, "ms", 0);
 budget("warm toast painted ≤ 250 ms: second toast", median(latency.toast_2_ms), 250, "ms", 0);
 budget("warm toast painted ≤ 250 ms: third toast", median(latency.toast_3_ms), 250, "ms", 0);
 budget("cold toast painted ≤ 800 ms: first toast", median(latency.toast_first_ms), 800, "ms", 0);

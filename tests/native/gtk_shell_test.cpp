@@ -388,16 +388,19 @@ TEST_F(GtkShellTest, AWindowCreatedHiddenRendersFramesSoItsPageCanRevealIt) {
         o.transparent = transparent;
         GtkShellWindow& window = open(o);
         EXPECT_FALSE(window.state().visible);
+        // The page asks, then keeps its main thread busy for 400 ms: no
+        // frame of its own can run meanwhile.
+        const auto asked = std::chrono::steady_clock::now();
         EXPECT_EQ(eval(window, R"(
             await new Promise((resolve) => requestAnimationFrame(resolve));
             await new Promise((resolve) => requestAnimationFrame(resolve));
             await window.__BLINKER__.currentWindow().show();
+            setTimeout(() => { const end = Date.now() + 400; while (Date.now() < end); }, 0);
             return document.visibilityState;)"),
                   "visible");
-        // Seen only once the window has painted what the page drew.
-        const auto asked = std::chrono::steady_clock::now();
+        // Seen only once the page has drawn two more frames since it asked.
         EXPECT_TRUE(run_until([&] { return window.state().visible; }));
-        EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(100));
+        EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(400));
         EXPECT_EQ(eval(window, "return await window.__BLINKER__.currentWindow().innerSize();"),
                   json::parse(R"({"width": 300, "height": 200})"));
     }

@@ -293,13 +293,20 @@ class WebKitView final : public WebView {
 class WebKitEngine final : public WebEngine {
   public:
     explicit WebKitEngine(const assets::Table& assets) : assets_(assets) {
+        paint_on_cpu();
         context_ = webkit_web_context_new();
         webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
         webkit_web_context_register_uri_scheme(context_, std::string(kAppScheme).c_str(),
                                                on_app_request, this, nullptr);
     }
 
-    ~WebKitEngine() override { g_object_unref(context_); }
+    ~WebKitEngine() override {
+        if (spare_ != nullptr) {
+            gtk_widget_destroy(GTK_WIDGET(spare_));
+            g_object_unref(spare_);
+        }
+        g_object_unref(context_);
+    }
 
     std::unique_ptr<WebView> create_view(const WebViewOptions& options,
                                          WebViewHost& host) override {
@@ -320,12 +327,13 @@ class WebKitEngine final : public WebEngine {
         webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 #endif
         // Related views share one web process.
+        WebKitWebView* related = views_.empty() ? spare_ : views_.front();
         GObject* object =
-            views_.empty()
+            related == nullptr
                 ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                         "user-content-manager", manager, "website-policies",
                                         policies, "settings", settings, nullptr))
-                : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", views_.front(),
+                : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
                                         "user-content-manager", manager, "website-policies",
                                         policies, "settings", settings, nullptr));
         g_object_unref(policies);
@@ -343,9 +351,30 @@ class WebKitEngine final : public WebEngine {
 
     void forget(WebKitWebView* view) {
         std::erase(views_, view);
+        if (views_.empty() && spare_ == nullptr) {
+            keep_web_process(view);
+        }
     }
 
   private:
+    // Painting the pages' layers on the GPU makes each new web process build
+    // its GL shaders before its first frame: about 300 ms before a window's
+    // first paint with a software renderer, against 20 ms painted on the CPU.
+    // The layers are still composited, so transparency and animations are
+    // unchanged. The web processes read it from the environment they inherit;
+    // a value of the user's wins.
+    static void paint_on_cpu() {
+        g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+    }
+
+    // The last view's web process stays with a blank view of its own until
+    // the host ends, so that a window opened meanwhile (the host stays a while
+    // after the last window) need not wait for a new one: about 100 ms.
+    void keep_web_process(WebKitWebView* last) {
+        spare_ = WEBKIT_WEB_VIEW(
+            g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", last, nullptr)));
+    }
+
     static void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
         respond(request, answer(static_cast<WebKitEngine*>(data)->assets_, request));
     }
@@ -353,6 +382,7 @@ class WebKitEngine final : public WebEngine {
     const assets::Table& assets_;
     WebKitWebContext* context_;
     std::vector<WebKitWebView*> views_;
+    WebKitWebView* spare_ = nullptr;
 };
 
 WebKitView::WebKitView(WebKitEngine& engine, WebKitWebView* view, WebKitUserContentManager* manager,

@@ -20,9 +20,11 @@ int to_pixels(double logical) {
     return static_cast<int>(std::clamp(std::lround(logical), 1L, 32767L));
 }
 
-// How long a frame the page has drawn may take to reach its window: the
-// page's own frames run ahead of the ones its window receives.
-constexpr gint64 kFrameArrivalUs = 150'000;
+// Settles after the page's next two animation frames. WebKit runs a page's
+// next frame only once the view has drawn its last one, so by then whatever
+// the page had laid out when asked is in the view.
+constexpr const char* kTwoFrames =
+    "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));";
 
 int to_coordinate(double logical) {
     return static_cast<int>(std::clamp(std::lround(logical), -32768L, 32767L));
@@ -151,13 +153,24 @@ void GtkShellWindow::unstage() {
 }
 
 void GtkShellWindow::reveal_after_paint() {
-    if (paint_handler_ != 0) {
+    if (frames_wait_ || paint_handler_ != 0) {
         return;
     }
-    // Two paints at least: the one already on its way may have begun before
-    // the page's last frame arrived.
+    frames_wait_ = std::make_shared<bool>();
+    view_->call_async_function(kTwoFrames, [this, waiting = std::weak_ptr(frames_wait_)](
+                                               std::optional<std::string>, std::string) {
+        // A page that cannot answer is revealed all the same.
+        if (!waiting.expired()) {
+            frames_wait_.reset();
+            reveal_after_window_paints();
+        }
+    });
+}
+
+void GtkShellWindow::reveal_after_window_paints() {
+    // Two paints: the one already on its way may have begun before the
+    // page's last frame arrived.
     paints_to_wait_ = 2;
-    reveal_not_before_ = g_get_monotonic_time() + kFrameArrivalUs;
     paint_clock_ = GDK_FRAME_CLOCK(g_object_ref(gtk_widget_get_frame_clock(window_)));
     paint_handler_ =
         g_signal_connect(paint_clock_, "after-paint", G_CALLBACK(on_after_paint), this);
@@ -165,6 +178,7 @@ void GtkShellWindow::reveal_after_paint() {
 }
 
 void GtkShellWindow::stop_waiting_for_paint() {
+    frames_wait_.reset();
     if (paint_handler_ == 0) {
         return;
     }
@@ -176,7 +190,7 @@ void GtkShellWindow::stop_waiting_for_paint() {
 
 void GtkShellWindow::on_after_paint(GdkFrameClock*, gpointer data) {
     auto* self = static_cast<GtkShellWindow*>(data);
-    if (--self->paints_to_wait_ > 0 || g_get_monotonic_time() < self->reveal_not_before_) {
+    if (--self->paints_to_wait_ > 0) {
         gtk_widget_queue_draw(self->view_->widget());
         return;
     }

@@ -78,6 +78,7 @@ class GtkShellWindow final : public Window, private WebViewHost, private bridge:
     void stage();
     void unstage();
     void reveal_after_paint();
+    void reveal_after_window_paints();
     void stop_waiting_for_paint();
     void came_on_screen() const;
 
@@ -103,13 +104,14 @@ class GtkShellWindow final : public Window, private WebViewHost, private bridge:
     // runs no requestAnimationFrame) in a view that is not mapped, and pages
     // show their window only after their first frame.
     bool staged_ = false;
-    // A staged window asked to show waits for the window's own paints: the
-    // page's frame reaches the screen through them, and only then does the
-    // window become visible. Counts down the paints still to come.
+    // A staged window asked to show waits for two of the page's frames, then
+    // for the window's own paints: the page's frame reaches the screen
+    // through them, and only then does the window become visible. Held while
+    // the page's frames are awaited; the paints still to come are counted.
+    std::shared_ptr<bool> frames_wait_;
     GdkFrameClock* paint_clock_ = nullptr;
     gulong paint_handler_ = 0;
     int paints_to_wait_ = 0;
-    gint64 reveal_not_before_ = 0;
     std::unique_ptr<WebView> view_;
     // The press a page's startDragging() continues; cleared on release.
     struct Press {
