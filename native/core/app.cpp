@@ -42,10 +42,10 @@ bool setup(platform::Shell& shell, Running& running, const SchedulerStart& start
     }
     AppState& state = *running.state;
     shell.set_exit_filter([&state] { return state.quitting.load(); });
-    shell.set_command_handler([&app](const std::string& name, const std::string& args,
-                                     std::shared_ptr<platform::Reply> reply) {
-        commands::dispatch(app, name, args, reply);
-    });
+    shell.set_command_handler(
+        [&app](platform::CommandCall call, std::shared_ptr<platform::Reply> reply) {
+            commands::dispatch(app, std::move(call), reply);
+        });
     // After the display has settled on its new monitors.
     shell.set_monitors_changed(
         [&app] { app.shell.post([&app] { notify::monitors_changed(app); }); });

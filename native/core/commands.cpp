@@ -7,7 +7,6 @@
 #include "core/app_windows.h"
 #include "core/command_line.h"
 #include "core/file_pickers.h"
-#include "core/json_reader.h"
 #include "core/notify.h"
 #include "core/path_json.h"
 #include "core/reminder_history.h"
@@ -18,6 +17,7 @@
 #include "core/toast_monitors.h"
 #include "core/tr.h"
 #include "core/tray.h"
+#include "json_reader/json_reader.h"
 
 namespace commands {
 
@@ -28,19 +28,16 @@ namespace {
 // acts, and the call is rejected when any was bad.
 class Args : public json_reader::FirstError {
   public:
-    Args(std::string_view command, const std::string& text) : command_(command) {
+    // `args` was read by the strict reader where the call arrived, which
+    // refused repeated keys: the document has none to remember.
+    Args(std::string_view command, models::Json args) : command_(command) {
         // Commands without arguments may be called with no object at all.
-        if (text.empty() || text == "null") {
+        if (args.is_null()) {
             doc_.value = models::Json::object();
-            return;
-        }
-        result::Result<json_reader::Document> parsed = json_reader::read(text);
-        if (!parsed) {
-            fail("command " + command_ + ": unreadable arguments: " + parsed.error());
-        } else if (!parsed->value.is_object()) {
+        } else if (!args.is_object()) {
             fail("command " + command_ + ": arguments must be a JSON object");
         } else {
-            doc_ = *std::move(parsed);
+            doc_.value = std::move(args);
         }
     }
 
@@ -324,9 +321,9 @@ void export_history(AppHandle& app, Args&, const ReplyPtr& reply) {
 
 constexpr std::size_t kMiB = 1024 * 1024;
 
-// Argument texts are bounded per command before they are parsed: a settings
-// document is a few KiB, a theme with its picture embedded a few MiB, and the
-// other arguments are a word or a small record.
+// Calls are bounded per command by the length of the page's message: a
+// settings document is a few KiB, a theme with its picture embedded a few
+// MiB, and the other arguments are a word or a small record.
 struct Command {
     std::string_view name;
     Handler run;
@@ -370,21 +367,21 @@ std::string too_large(const Command& command, std::size_t size) {
 
 }  // namespace
 
-void dispatch(AppHandle& app, const std::string& name, const std::string& args,
+void dispatch(AppHandle& app, platform::CommandCall call,
               const std::shared_ptr<platform::Reply>& reply) {
     for (const Command& command : kCommands) {
-        if (command.name == name) {
-            if (args.size() > command.max_argument_bytes) {
-                return reply->reject(too_large(command, args.size()));
+        if (command.name == call.name) {
+            if (call.bytes > command.max_argument_bytes) {
+                return reply->reject(too_large(command, call.bytes));
             }
-            Args parsed(name, args);
-            if (!parsed.ok()) {
-                return reply->reject(parsed.error());
+            Args args(call.name, std::move(call.args));
+            if (!args.ok()) {
+                return reply->reject(args.error());
             }
-            return command.run(app, parsed, reply);
+            return command.run(app, args, reply);
         }
     }
-    reply->reject("unknown command: " + name);
+    reply->reject("unknown command: " + call.name);
 }
 
 std::vector<std::string_view> names() {

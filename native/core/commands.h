@@ -1,4 +1,4 @@
-// The commands pages call: one table, JSON text in, JSON text out.
+// The commands pages call: one table, read arguments in, JSON text out.
 #pragma once
 
 #include <memory>
@@ -10,15 +10,15 @@
 
 namespace commands {
 
-// Runs the command `name` with the JSON argument object `args` and answers
-// through `reply`. An unknown name, a missing or ill-typed argument, or
-// arguments too large for the command or nested too deep reject with a text
-// naming the command (and the argument) and run nothing. A save_settings
+// Runs the command `call.name` with the argument object `call.args` and
+// answers through `reply`. An unknown name, a missing or ill-typed argument,
+// or a call too large for the command reject with a text naming the command
+// (and the argument) and run nothing. A save_settings
 // whose file could not be written rejects with the system's reason alone
 // ("No space left on device"), once the writer thread has tried; the other
 // commands answer before they return or from their dialog's answer. Main
 // thread only.
-void dispatch(AppHandle& app, const std::string& name, const std::string& args,
+void dispatch(AppHandle& app, platform::CommandCall call,
               const std::shared_ptr<platform::Reply>& reply);
 
 // The names of the commands, in table order. Thread-safe.

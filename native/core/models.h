@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json_reader.h"
 #include "core/page_settings_rules.h"
+#include "json_reader/json_reader.h"
 
 namespace models {
 

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -139,10 +141,15 @@ class Reply {
     virtual void reject(std::string message) = 0;
 };
 
-// Handles `invoke(name, args)` from a page; main thread. `args` is the JSON
-// text of the argument object as the page sent it.
-using CommandHandler =
-    std::function<void(const std::string& name, const std::string& args, std::shared_ptr<Reply>)>;
+// A page's `invoke(name, args)`, read once where the page's message arrived.
+struct CommandCall {
+    std::string name;
+    nlohmann::json args;    // the argument object, or null for none
+    std::size_t bytes = 0;  // the length of the page's message, for the commands' size limits
+};
+
+// Handles a page's command call; main thread.
+using CommandHandler = std::function<void(CommandCall call, std::shared_ptr<Reply>)>;
 
 // A menu entry. One with children opens them as a submenu and reports no
 // click of its own; ids are unique across the whole menu.

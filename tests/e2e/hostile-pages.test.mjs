@@ -5,7 +5,10 @@
 // global and pause the reminders through the bridge), the stylesheet keeps
 // its rules, and the font still loads from its odd path. The page's own
 // policy refuses inline script, eval and foreign script even from code that
-// is already running in it. The file route serves only GET of regular files.
+// is already running in it. A command call posted by hand with a key
+// repeated or nested too deep in its arguments is refused naming the command,
+// and the app goes on answering. The file route serves only GET of regular
+// files.
 
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
@@ -199,6 +202,28 @@ describe("hostile input reaching the pages", () => {
       own: "loaded",
       pwned: null,
       refused: ["script-src", "script-src-attr", "script-src-elem"],
+    });
+  });
+
+  test("a command call that breaks the strict reader is refused naming the command", async () => {
+    const outcome = await evalPage(
+      session,
+      "settings",
+      `const deep = "[".repeat(100000) + "]".repeat(100000);
+       const post = (text) => window.webkit.messageHandlers.blinker.postMessage(text).then(
+         (result) => ({ result }),
+         (error) => ({ error: error instanceof Error ? error.message : String(error) }),
+       );
+       return {
+         repeated: await post('{"op":"invoke","name":"set_paused","args":{"paused":true,"paused":false}}'),
+         deep: await post('{"op":"invoke","name":"set_paused","args":{"paused":' + deep + '}}'),
+         paused: await window.__BLINKER__.invoke("get_paused"),
+       };`,
+    );
+    assert.deepEqual(outcome, {
+      repeated: { error: "command set_paused: unreadable arguments: paused: key repeated" },
+      deep: { error: "command set_paused: unreadable arguments: paused: nested deeper than 512 levels" },
+      paused: false,
     });
   });
 

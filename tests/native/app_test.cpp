@@ -117,7 +117,7 @@ TEST_F(AppTest, ExitRequestsAreRefusedUntilQuit) {
 TEST_F(AppTest, PagesReachTheCommandTable) {
     ASSERT_TRUE(setup());
     auto reply = std::make_shared<RecordingReply>();
-    shell.command_handler("get_paused", "{}", reply);
+    shell.command_handler({"get_paused", nlohmann::json::object(), 2}, reply);
     EXPECT_EQ(reply->result, "false");
 }
 

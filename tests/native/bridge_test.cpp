@@ -14,13 +14,14 @@ namespace {
 using namespace platform;
 using bridge::Action;
 
-TEST(Bridge, CommandCallsAndEventsCarryTheirJsonText) {
-    auto parsed =
-        bridge::parse(R"({"op":"invoke","name":"save_settings","args":"{\"b\":1,\"a\":2}"})");
+TEST(Bridge, CommandCallsCarryTheirArgumentsReadAndEventsTheirJsonText) {
+    const std::string call = R"({"op":"invoke","name":"save_settings","args":{"b":[1],"a":null}})";
+    auto parsed = bridge::parse(call);
     ASSERT_TRUE(parsed) << parsed.error();
-    const auto& invoke = std::get<bridge::Invoke>(*parsed);
+    const auto& invoke = std::get<platform::CommandCall>(*parsed);
     EXPECT_EQ(invoke.name, "save_settings");
-    EXPECT_EQ(invoke.args, R"({"b":1,"a":2})");  // as the page sent it, key order kept
+    EXPECT_EQ(invoke.args, nlohmann::json::parse(R"({"a":null,"b":[1]})"));
+    EXPECT_EQ(invoke.bytes, call.size());
 
     parsed = bridge::parse(R"({"op":"emit","event":"posedit-done","payload":"[1,\"x\"]"})");
     const auto& emit = std::get<bridge::Emit>(*parsed);
@@ -64,7 +65,13 @@ TEST(Bridge, MalformedMessagesAreRejectedWithAText) {
         {"[1]", "malformed bridge message"},
         {R"({"op":"launch"})", "malformed bridge message"},
         {R"({"op":"invoke","name":"x"})", "malformed command call"},
-        {R"({"op":"invoke","name":"x","args":"{oops"})", "malformed command call"},
+        {R"({"op":"invoke","name":1,"args":{}})", "malformed command call"},
+        {R"({"op":"invoke","name":"x","args":{oops}})", "malformed bridge message"},
+        {R"({"op":"invoke","name":"x","name":"y","args":{}})", "malformed command call"},
+        {R"({"op":"invoke","name":"x","args":{"a":1},"args":{}})", "malformed command call"},
+        {R"({"op":"invoke","name":"x","args":{"s":{"theme":"a","theme":"b"}}})",
+         "command x: unreadable arguments: s.theme: key repeated"},
+        {R"({"op":"window","action":"show","action":"hide"})", "malformed bridge message"},
         {R"j({"op":"emit","event":"e","payload":"alert(1)"})j", "malformed event"},
         {R"({"op":"window","action":"maximize"})", "unknown window operation"},
         {R"({"op":"window","action":"setSize","width":"1","height":2})",
@@ -80,6 +87,25 @@ TEST(Bridge, MalformedMessagesAreRejectedWithAText) {
         const auto parsed = bridge::parse(text);
         ASSERT_FALSE(parsed) << text;
         EXPECT_EQ(parsed.error(), error) << text;
+    }
+}
+
+// Values nested this deep would be copied, compared and written recursively
+// past the stack: no such value leaves the bridge.
+TEST(Bridge, MessagesNestedTooDeepAreRejectedCallsNamingTheCommandAndTheArgument) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"op":"invoke","name":"x","args":{"area":)" + deep + "}}",
+         "command x: unreadable arguments: area: nested deeper than 512 levels"},
+        {R"({"op":"invoke","args":)" + deep + R"(,"name":"x"})",
+         "command x: unreadable arguments: [0]: nested deeper than 512 levels"},
+        {R"({"op":"invoke","name":"x","args":{},"extra":)" + deep + "}", "malformed command call"},
+        {R"({"op":"window","action":"show","extra":)" + deep + "}", "malformed bridge message"},
+    };
+    for (const auto& [text, error] : cases) {
+        const auto parsed = bridge::parse(text);
+        ASSERT_FALSE(parsed) << text.substr(0, 60);
+        EXPECT_EQ(parsed.error(), error) << text.substr(0, 60);
     }
 }
 
@@ -107,9 +133,8 @@ TEST(Bridge, TheStartScriptSetsTheShellObjectUpForItsLabelBeforeTheInitScript) {
 // A window and its application that write down what a page asked of them.
 class RecordingPage final : public bridge::Page {
   public:
-    void run_command(const std::string& name, const std::string& args,
-                     std::shared_ptr<platform::Reply> answer) override {
-        log.push_back("command " + name + " " + args);
+    void run_command(platform::CommandCall call, std::shared_ptr<platform::Reply> answer) override {
+        log.push_back("command " + call.name + " " + call.args.dump());
         answer->resolve("7");
     }
     void emit(const std::string& event, const std::string& payload) override {
@@ -144,8 +169,7 @@ TEST(Bridge, EachPageMessageIsCarriedOutAndAnsweredOnce) {
         const char* error;
     };
     const Case cases[] = {
-        {R"({"op":"invoke","name":"get_settings","args":"{}"})", "command get_settings {}", "7",
-         ""},
+        {R"({"op":"invoke","name":"get_settings","args":{}})", "command get_settings {}", "7", ""},
         {R"({"op":"emit","event":"posedit-done","payload":"1"})", "emit posedit-done 1", "null",
          ""},
         {R"({"op":"window","action":"show"})", "show", "null", ""},

@@ -11,6 +11,7 @@
 #include "core/notify.h"
 #include "core/store.h"
 #include "core/tray.h"
+#include "page_call.h"
 #include "private_mount.h"
 
 namespace {
@@ -18,7 +19,7 @@ namespace {
 struct CommandsTest : ::testing::Test {
     RecordingReply call(const std::string& name, const std::string& args = "{}") {
         auto reply = std::make_shared<RecordingReply>();
-        commands::dispatch(f.app, name, args, reply);
+        dispatch_page_call(f.app, name, args, reply);
         EXPECT_TRUE(reply->wait()) << name;
         EXPECT_EQ(reply->answers, 1) << name;
         return *reply;
@@ -48,7 +49,7 @@ TEST_F(CommandsTest, GetSettingsReturnsTheLiveDocumentCompact) {
     RecordingReply reply = call("get_settings");
     EXPECT_TRUE(reply.resolved());
     EXPECT_EQ(reply.result, models::settings_to_compact(f.state.settings()));
-    EXPECT_TRUE(call("get_settings", "").resolved());
+    EXPECT_TRUE(call("get_settings", "null").resolved());
 }
 
 TEST_F(CommandsTest, SaveSettingsReplacesStoresAppliesLoginItemAndRestartsIntervals) {
@@ -180,7 +181,8 @@ TEST_F(CommandsTest, BadArgumentsRejectNamingCommandAndArgumentAndChangeNothing)
         {"save_settings", R"({})", "argument settings: missing"},
         {"save_settings", R"({"settings":[]})", "argument settings"},
         {"save_settings", R"({"settings":{"theme":1}})", "theme"},
-        {"save_settings", R"({"settings":)", "unreadable arguments: [json.exception.parse_error"},
+        {"save_settings", R"({"settings":{"theme":"a","theme":"b"}})",
+         "unreadable arguments: settings.theme: key repeated"},
         {"save_settings", R"("text")", "must be a JSON object"},
         {"set_paused", R"({"paused":"yes"})", "argument paused: expected a boolean"},
         {"set_paused", R"({})", "argument paused: missing"},

@@ -77,21 +77,21 @@ class GtkShellTest : public ::testing::Test {
         : shell_(loop_, shell_test_pages(), [this] { ++windows_changes_; }),
           desktop_(loop_,
                    {"", "com.example.shelltest", "Shell test", platform::gtk::session_presence()}) {
-        shell_.set_command_handler([this](const std::string& name, const std::string& args,
-                                          std::shared_ptr<platform::Reply> reply) {
-            if (name == "ready") {
-                ready_.insert(json::parse(args).at("label").get<std::string>());
-                reply->resolve("null");
-            } else if (name == "echo") {
-                reply->resolve(args);
-            } else if (name == "fail") {
-                reply->reject("fail refused " + args);
-            } else if (name == "from_thread") {
-                std::thread([reply] { reply->resolve(R"({"thread":true})"); }).detach();
-            } else if (name != "drop") {
-                reply->reject("unknown command: " + name);
-            }
-        });
+        shell_.set_command_handler(
+            [this](platform::CommandCall call, std::shared_ptr<platform::Reply> reply) {
+                if (call.name == "ready") {
+                    ready_.insert(call.args.at("label").get<std::string>());
+                    reply->resolve("null");
+                } else if (call.name == "echo") {
+                    reply->resolve(call.args.dump());
+                } else if (call.name == "fail") {
+                    reply->reject("fail refused " + call.args.dump());
+                } else if (call.name == "from_thread") {
+                    std::thread([reply] { reply->resolve(R"({"thread":true})"); }).detach();
+                } else if (call.name != "drop") {
+                    reply->reject("unknown command: " + call.name);
+                }
+            });
     }
 
     GtkShellWindow& open(WindowOptions options) {

@@ -1,5 +1,6 @@
 // Every command of the table against arguments a page should never send:
-// missing, of the wrong type, tens of MiB large, nested 100000 levels deep.
+// missing, of the wrong type, tens of MiB large, nested 100000 levels deep,
+// each in a page's message read by the bridge as the view host reads it.
 // Each call is rejected with a short text naming the command and the
 // argument, nothing changes, and the dispatcher goes on answering.
 #include <gtest/gtest.h>
@@ -12,10 +13,12 @@
 #include "app_fixture.h"
 #include "core/commands.h"
 #include "core/store.h"
+#include "page_call.h"
 
 namespace {
 
-constexpr std::size_t kHuge = 40u << 20;
+constexpr std::size_t kMiB = 1u << 20;
+constexpr std::size_t kHuge = 40 * kMiB;
 constexpr std::size_t kDeep = 100000;
 
 enum class Type { string, boolean, record, any };
@@ -29,6 +32,7 @@ struct Argument {
 struct Command {
     std::string name;
     std::vector<Argument> arguments;
+    std::size_t max_bytes = kMiB;  // the longest page message the command takes
 };
 
 const std::string kReminder = R"({"name":"n","kind":"daily"})";
@@ -36,7 +40,7 @@ const std::string kReminder = R"({"name":"n","kind":"daily"})";
 std::vector<Command> command_table(const std::string& settings) {
     return {
         {"get_settings", {}},
-        {"save_settings", {{"settings", Type::record, settings}}},
+        {"save_settings", {{"settings", Type::record, settings}}, 4 * kMiB},
         {"set_paused", {{"paused", Type::boolean, "true"}}},
         {"get_paused", {}},
         {"get_tray_shown", {}},
@@ -46,9 +50,10 @@ std::vector<Command> command_table(const std::string& settings) {
          {{"reminder", Type::record, kReminder},
           {"area", Type::any, R"({"x":0,"y":0,"w":800,"h":600})"}}},
         {"save_theme_image",
-         {{"dataUrl", Type::string, R"("data:image/gif;base64,R0lGODlhAQABAAAAACw=")"}}},
+         {{"dataUrl", Type::string, R"("data:image/gif;base64,R0lGODlhAQABAAAAACw=")"}},
+         16 * kMiB},
         {"pick_file", {{"kind", Type::string, R"("image")"}}},
-        {"export_theme", {{"content", Type::string, R"("{}")"}}},
+        {"export_theme", {{"content", Type::string, R"("{}")"}}, 16 * kMiB},
         {"import_theme", {}},
         {"toast_done", {{"how", Type::string, R"("done")"}}},
         {"get_history_week", {}},
@@ -71,18 +76,18 @@ std::vector<std::string> wrong_types(Type type) {
     return {};
 }
 
-std::string huge_string() {
-    return "\"" + std::string(kHuge, 'A') + "\"";
+std::string huge_string(std::size_t size) {
+    return "\"" + std::string(size - 2, 'A') + "\"";
 }
 
-std::string huge_array() {
-    std::string out(kHuge, '0');
-    for (std::size_t i = 1; i + 1 < out.size(); i += 2) {
-        out[i] = ',';
+// An array of 40 long strings, at least `size` bytes: huge, yet quick to read.
+std::string huge_array(std::size_t size) {
+    const std::string item = huge_string(size / 40 + 2);
+    std::string out = "[" + item;
+    for (int i = 1; i < 40; ++i) {
+        out += "," + item;
     }
-    out.front() = '[';
-    out.back() = ']';
-    return out;
+    return out + "]";
 }
 
 std::string deep_arrays() {
@@ -147,7 +152,7 @@ struct HostileInput : ::testing::Test {
 
     RecordingReply call(const std::string& name, const std::string& args) {
         auto reply = std::make_shared<RecordingReply>();
-        commands::dispatch(f.app, name, args, reply);
+        dispatch_page_call(f.app, name, args, reply);
         reply->wait();
         return *reply;
     }
@@ -174,7 +179,7 @@ struct HostileInput : ::testing::Test {
         EXPECT_TRUE(f.shell.login_item_calls.empty());
         EXPECT_FALSE(std::filesystem::exists(f.app.data_home));
 
-        const RecordingReply still = call("get_settings", "");
+        const RecordingReply still = call("get_settings", "null");
         EXPECT_TRUE(still.resolved());
         EXPECT_EQ(still.result, compact_before);
     }
@@ -208,10 +213,13 @@ TEST_F(HostileInput, MissingOrIllTypedArgumentsAreRejected) {
     }
 }
 
-TEST_F(HostileInput, HugeArgumentsAreRejectedBeforeTheyAreRead) {
-    // One case at a time: each holds tens of MiB.
-    for (const std::string& value : {huge_string(), huge_array()}) {
-        for (const Command& command : command_table(compact_before)) {
+// Each command's arguments just above its limit: the page message is read
+// whole before the command table sees its length.
+TEST_F(HostileInput, ArgumentsTooLargeForTheirCommandAreRejectedBeforeTheCommandReadsThem) {
+    for (const Command& command : command_table(compact_before)) {
+        // One value at a time: each holds up to 16 MiB.
+        for (const std::string& value :
+             {huge_string(command.max_bytes + 1), huge_array(command.max_bytes + 1)}) {
             if (command.arguments.empty()) {
                 expect_rejected(
                     {command.name, arguments_with(command, "x", value), {"arguments too large"}});
@@ -225,7 +233,7 @@ TEST_F(HostileInput, HugeArgumentsAreRejectedBeforeTheyAreRead) {
     }
     // Inside a record: one reminder's message.
     std::string big = arguments_with(command_table(compact_before)[1], "settings", compact_before);
-    big.insert(big.find(R"("message":")") + 11, std::string(kHuge, 'x'));
+    big.insert(big.find(R"("message":")") + 11, std::string(4 * kMiB, 'x'));
     expect_rejected({"save_settings", std::move(big), {"invalid argument settings: too large"}});
 }
 
@@ -263,7 +271,7 @@ TEST_F(HostileInput, DeeplyNestedArgumentsAreRejectedNamingTheArgument) {
 }
 
 TEST_F(HostileInput, TheDispatcherStillWorksAfterwards) {
-    for (const std::string& args : {huge_string(), deep_arrays(), std::string("{")}) {
+    for (const std::string& args : {huge_string(kHuge), deep_arrays(), std::string("{")}) {
         EXPECT_FALSE(call("save_settings", args).error.empty());
     }
     models::Settings changed = settings_before;

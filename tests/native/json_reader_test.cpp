@@ -1,4 +1,4 @@
-#include "core/json_reader.h"
+#include "json_reader/json_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +127,22 @@ TEST(JsonReader, ParserErrorsStayShortAndCutAtACharacter) {
         EXPECT_TRUE(utf8::is_valid(parsed.error())) << parsed.error();
         EXPECT_NE(parsed.error().find("control character"), std::string::npos) << parsed.error();
     }
+}
+
+TEST(JsonReader, ParsingLeavesOutWhatNestsTooDeepAndNotesTheFirst) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const auto doc =
+        json_reader::parse(R"({"a":[1,)" + deep + R"(,2],"b":{"k":1,"k":2},"c":)" + deep + "}");
+    ASSERT_TRUE(doc) << doc.error();
+    EXPECT_EQ(doc->too_deep.substr(0, 12), "/a/1/0/0/0/0");
+    // What nests within the limit stays, and so does what follows.
+    EXPECT_EQ(doc->value["a"].size(), 3u);
+    EXPECT_EQ(doc->value["a"][2], 2);
+    EXPECT_EQ(doc->value["b"], Json::parse(R"({"k":2})"));
+    EXPECT_EQ(doc->repeated_keys, std::set<std::string>{"/b/k"});
+    EXPECT_EQ(json_reader::too_deep_error(*doc), "a: nested deeper than 512 levels");
+    EXPECT_EQ(json_reader::too_deep_error(*doc, "/a"), "[1]: nested deeper than 512 levels");
+    EXPECT_EQ(json_reader::read(deep).error(), "[0]: nested deeper than 512 levels");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "core/json_reader.h"
+#include "json_reader/json_reader.h"
 
 using models::Reminder;
 using models::Settings;
@@ -247,7 +247,8 @@ TEST(Models, InvalidDocumentsAreRejectedWholeNamingTheKey) {
 
 // Deep documents used to cost time and memory quadratic in the depth while
 // the repeated keys were tracked, and values copied, compared or written
-// recursively past the stack; the reader now stops at json_reader::kMaxDepth.
+// recursively past the stack; the reader now refuses what nests deeper than
+// json_reader::kMaxDepth.
 TEST(Models, NestingIsLimitedAndNamesTheOutermostMember) {
     const auto arrays = [](std::size_t depth) {
         return std::string(depth, '[') + std::string(depth, ']');

@@ -9,6 +9,7 @@
 #include "core/notify.h"
 #include "core/scheduler.h"
 #include "history/history_file.h"
+#include "page_call.h"
 #include "platform/posix/files.h"
 
 namespace {
@@ -21,7 +22,7 @@ struct ReminderHistoryTest : ::testing::Test {
 
     RecordingReply call(const std::string& name, const std::string& args = "{}") {
         auto reply = std::make_shared<RecordingReply>();
-        commands::dispatch(f.app, name, args, reply);
+        dispatch_page_call(f.app, name, args, reply);
         f.shell.run_posted();
         EXPECT_TRUE(reply->wait()) << name;
         return *reply;

@@ -181,8 +181,9 @@ struct InProcessHost {
 struct InProcessSession {
     InProcessSession() : shell(local, {[this] { return start(); }, std::chrono::seconds(0)}) {
         shell.set_command_handler(
-            [this](const std::string& name, const std::string&,
-                   std::shared_ptr<platform::Reply> r) { held.emplace_back(name, std::move(r)); });
+            [this](platform::CommandCall call, std::shared_ptr<platform::Reply> r) {
+                held.emplace_back(std::move(call), std::move(r));
+            });
     }
 
     std::optional<StartedHost> start() {
@@ -206,15 +207,16 @@ struct InProcessSession {
     }
 
     // A page of the newest host calls `name`; its answer lands in the result.
-    std::shared_ptr<RecordingReply> page_calls(const std::string& name) {
+    std::shared_ptr<RecordingReply> page_calls(const std::string& name,
+                                               json args = json::object()) {
         auto reply = std::make_shared<RecordingReply>();
-        hosts.back()->windows.command_handler(name, "{}", reply);
+        hosts.back()->windows.command_handler({name, std::move(args), 64}, reply);
         return reply;
     }
 
     FakeShell local;
     std::deque<std::unique_ptr<InProcessHost>> hosts;
-    std::vector<std::pair<std::string, std::shared_ptr<platform::Reply>>> held;
+    std::vector<std::pair<platform::CommandCall, std::shared_ptr<platform::Reply>>> held;
     RemoteShell shell;
 };
 
@@ -223,9 +225,11 @@ struct InProcessSession {
 TEST(RemoteShellWithAHost, PageCallsRoundTripAndAHostThatDiesMidCallMakesWayForANewOne) {
     InProcessSession s;
     ASSERT_NE(s.open("settings"), nullptr);
-    const auto first = s.page_calls("get_settings");
+    const auto first = s.page_calls("save_settings", {{"settings", {{"theme", "soda"}}}});
     ASSERT_TRUE(run_until([&] { return s.held.size() == 1; }));
-    EXPECT_EQ(s.held[0].first, "get_settings");
+    EXPECT_EQ(s.held[0].first.name, "save_settings");
+    EXPECT_EQ(s.held[0].first.args, json::parse(R"({"settings":{"theme":"soda"}})"));
+    EXPECT_EQ(s.held[0].first.bytes, 64u);
     s.held[0].second->resolve(R"({"a":1})");
     s.local.run_posted();
     ASSERT_TRUE(run_until([&] { return first->answers > 0; }));
@@ -330,17 +334,20 @@ TEST(RemoteShell, AReleasedHostThatEndsLaterLeavesTheNextHostAndItsWindowsAlone)
 
 TEST_F(RemoteShellTest, AReleasedHostsCallsNeverReachTheCore) {
     int calls = 0;
-    shell.set_command_handler(
-        [&](const std::string&, const std::string&, std::shared_ptr<platform::Reply> reply) {
-            ++calls;
-            reply->resolve("null");
-        });
+    shell.set_command_handler([&](platform::CommandCall, std::shared_ptr<platform::Reply> reply) {
+        ++calls;
+        reply->resolve("null");
+    });
     ASSERT_NE(open("settings"), nullptr);
     StandInHost& first = *hosts.back();
     release(first);
     ASSERT_NE(open("notify"), nullptr);
     StandInHost& second = *hosts.back();
-    first.send({{"type", "invoke"}, {"call", 1}, {"name", "get_settings"}, {"args", "{}"}});
+    first.send({{"type", "invoke"},
+                {"call", 1},
+                {"name", "get_settings"},
+                {"args", json::object()},
+                {"bytes", 2}});
     first.send({{"type", "windows"}, {"closed", json::array({2})}, {"in_use", false}});
     drain();
     local.run_posted();
@@ -362,4 +369,30 @@ TEST_F(RemoteShellTest, AWindowStaysUsableUntilTheTaskThatClosedItReturns) {
     window->show();
     drain();
     EXPECT_EQ(shell.find_window("notify"), nullptr);
+}
+
+// The host's frames are read with the strict reader: one that breaks its rules
+// reaches no command, and the host that sent it is killed.
+TEST_F(RemoteShellTest, AFrameWithARepeatedKeyOrNestedTooDeepIsRefusedAndItsHostKilled) {
+    const std::string deep = std::string(600, '[') + std::string(600, ']');
+    const std::string frames[] = {
+        R"({"type":"invoke","call":1,"name":"set_paused","args":{"paused":true,"paused":false},"bytes":60})",
+        R"({"type":"invoke","call":1,"name":"pos_editor_moved","args":{"area":)" + deep +
+            R"(},"bytes":1300})",
+    };
+    for (const std::string& frame : frames) {
+        std::vector<std::string> calls;
+        shell.set_command_handler(
+            [&](platform::CommandCall call, std::shared_ptr<platform::Reply> reply) {
+                calls.push_back(call.name);
+                reply->resolve("null");
+            });
+        ASSERT_NE(open("settings"), nullptr);
+        StandInHost& host = *hosts.back();
+        host.write_all(platform::viewhost::encode_frame(frame));
+        ASSERT_TRUE(run_until([&] { return shell.find_window("settings") == nullptr; }));
+        local.run_posted();
+        EXPECT_TRUE(calls.empty()) << frame.substr(0, 80);
+        EXPECT_EQ(host.end_signal(), SIGKILL) << frame.substr(0, 80);
+    }
 }

@@ -9,6 +9,7 @@
 #include "core/path_json.h"
 #include "core/theme_files.h"
 #include "core/theme_images.h"
+#include "page_call.h"
 
 namespace fs = std::filesystem;
 
@@ -17,7 +18,7 @@ namespace {
 struct ThemeCommandsTest : ::testing::Test {
     RecordingReply call(const std::string& name, const std::string& args = "{}") {
         auto reply = std::make_shared<RecordingReply>();
-        commands::dispatch(f.app, name, args, reply);
+        dispatch_page_call(f.app, name, args, reply);
         EXPECT_TRUE(reply->wait()) << name;
         EXPECT_EQ(reply->answers, 1) << name;
         return *reply;

@@ -10,12 +10,13 @@
 #include "app_fixture.h"
 #include "core/commands.h"
 #include "core/tray.h"
+#include "page_call.h"
 
 namespace {
 
 std::string ask_tray_shown(AppHandle& app) {
     auto reply = std::make_shared<RecordingReply>();
-    commands::dispatch(app, "get_tray_shown", "{}", reply);
+    dispatch_page_call(app, "get_tray_shown", "{}", reply);
     EXPECT_TRUE(reply->resolved()) << reply->error;
     return reply->result;
 }

@@ -68,6 +68,12 @@ TEST(ViewHostFrames, BrokenStreamsAreRefusedAndStayRefused) {
         {"cut in the body", header(10) + "{\"a\":", "truncated frame"},
         {"not JSON", encode_frame("{nope"), "a frame that is not a JSON object"},
         {"not an object", encode_frame("[1,2]"), "a frame that is not a JSON object"},
+        {"a repeated key",
+         encode_frame(R"({"type":"invoke","args":{"paused":true,"paused":false}})"),
+         "a frame with a repeated key: args.paused"},
+        {"nested too deep",
+         encode_frame(R"({"args":{"a":)" + std::string(600, '[') + std::string(600, ']') + "}}"),
+         "a frame nested too deep: args: nested deeper than 512 levels"},
     };
     for (const auto& c : cases) {
         FrameReader reader;
@@ -232,7 +238,8 @@ TEST(ViewHostMessages, EveryMessageReadsBackAsItWasWritten) {
         protocol::Probe{6, protocol::Probe::What::navigate, "notify", "https://example.org/"},
     };
     const std::vector<protocol::FromHost> from_host = {
-        protocol::Invoke{7, "save_settings", "{}"},
+        protocol::Invoke{7, {"save_settings", {{"settings", {{"theme", "soda"}}}}, 52}},
+        protocol::Invoke{8, {"get_settings", nullptr, 0}},
         protocol::Created{8, "x11:0x3a00007"},
         protocol::OnScreen{8},
         protocol::Windows{{1, 2}, true},
@@ -305,10 +312,19 @@ TEST(ViewHostMessages, AFrameThatIsNoMessageIsRefusedWithItsReason) {
         ASSERT_FALSE(read) << frame;
         EXPECT_EQ(read.error(), reason) << frame;
     }
-    const auto read =
-        protocol::read_from_host({{"type", "windows"}, {"closed", {1, "2"}}, {"in_use", true}});
-    ASSERT_FALSE(read);
-    EXPECT_EQ(read.error(), R"(windows message: "closed" is not an array of integers)");
+    const std::vector<std::pair<json, std::string>> from_host = {
+        {{{"type", "windows"}, {"closed", {1, "2"}}, {"in_use", true}},
+         R"(windows message: "closed" is not an array of integers)"},
+        {{{"type", "invoke"}, {"call", 1}, {"name", "get_settings"}, {"bytes", 2}},
+         R"(invoke message: "args" is not a value)"},
+        {{{"type", "invoke"}, {"call", 1}, {"name", "get_settings"}, {"args", {}}, {"bytes", -2}},
+         R"(invoke message: "bytes" is not a byte count)"},
+    };
+    for (const auto& [frame, reason] : from_host) {
+        const auto read = protocol::read_from_host(frame);
+        ASSERT_FALSE(read) << frame;
+        EXPECT_EQ(read.error(), reason) << frame;
+    }
 }
 
 class ViewHostDispatch : public ::testing::Test {
@@ -380,11 +396,11 @@ TEST_F(ViewHostDispatch, ClosedWindowsAndTheInUseChangeAreReported) {
 TEST_F(ViewHostDispatch, CommandCallsGoOutAndOnlyTheirOwnRepliesSettleThem) {
     auto first = std::make_shared<RecordingReply>();
     auto second = std::make_shared<RecordingReply>();
-    shell_.command_handler("get_settings", "{}", first);
-    shell_.command_handler("save", R"({"a":1})", second);
+    shell_.command_handler({"get_settings", json::object(), 2}, first);
+    shell_.command_handler({"save", {{"a", 1}}, 7}, second);
     ASSERT_EQ(sent_.size(), 2u);
     EXPECT_EQ(sent_[1],
-              json::parse(R"({"type":"invoke","call":2,"name":"save","args":"{\"a\":1}"})"));
+              json::parse(R"({"type":"invoke","call":2,"name":"save","args":{"a":1},"bytes":7})"));
     const json call1 = sent_[0]["call"];
     host_.handle({{"type", "reply"}, {"call", 99}, {"ok", true}, {"text", "1"}});
     host_.handle({{"type", "reply"}, {"call", call1}, {"ok", true}, {"text", R"({"x":1})"}});

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "json_reader/json_reader.h"
 #include "platform/assets/assets.h"
 
 namespace platform::bridge {
@@ -96,19 +97,56 @@ std::vector<std::string_view> window_methods() {
     return out;
 }
 
+namespace {
+
+constexpr std::string_view kArgs = "/args";
+
+bool inside_args(const std::string& pointer) {
+    return pointer.starts_with(kArgs) && pointer.size() > kArgs.size() &&
+           pointer[kArgs.size()] == '/';
+}
+
+// Whether the strict reader found nothing wrong but inside a call's arguments.
+bool sound_outside_args(const json_reader::Document& doc) {
+    return (doc.too_deep.empty() || inside_args(doc.too_deep)) &&
+           std::all_of(doc.repeated_keys.begin(), doc.repeated_keys.end(), inside_args);
+}
+
+std::string unreadable_arguments(const std::string& command, const std::string& why) {
+    return "command " + command + ": unreadable arguments: " + why;
+}
+
+result::Result<Message> parse_command_call(json_reader::Document doc, std::size_t bytes) {
+    const std::string* name = string_member(doc.value, "name");
+    const auto args = doc.value.find("args");
+    if (!name || args == doc.value.end() || !sound_outside_args(doc)) {
+        return result::fail("malformed command call");
+    }
+    if (!doc.too_deep.empty()) {
+        return result::fail(unreadable_arguments(*name, json_reader::too_deep_error(doc, kArgs)));
+    }
+    if (!doc.repeated_keys.empty()) {
+        const std::string& key = *doc.repeated_keys.begin();
+        return result::fail(unreadable_arguments(
+            *name, json_reader::display_path(key.substr(kArgs.size())) + ": key repeated"));
+    }
+    return Message{CommandCall{*name, std::move(*args), bytes}};
+}
+
+}  // namespace
+
 result::Result<Message> parse(std::string_view text) {
-    const json message = json::parse(text, nullptr, false);
-    if (!message.is_object()) {
+    result::Result<json_reader::Document> doc = json_reader::parse(text);
+    if (!doc || !doc->value.is_object()) {
         return result::fail("malformed bridge message");
     }
+    const json& message = doc->value;
     const std::string* op = string_member(message, "op");
     if (op && *op == "invoke") {
-        const std::string* name = string_member(message, "name");
-        const std::string* args = string_member(message, "args");
-        if (!name || !args || !json::accept(*args)) {
-            return result::fail("malformed command call");
-        }
-        return Message{Invoke{*name, *args}};
+        return parse_command_call(*std::move(doc), text.size());
+    }
+    if (!doc->too_deep.empty() || !doc->repeated_keys.empty()) {
+        return result::fail("malformed bridge message");
     }
     if (op && *op == "emit") {
         const std::string* event = string_member(message, "event");
@@ -170,14 +208,14 @@ void carry_out(const WindowCall& call, Page& page, const std::shared_ptr<Reply>&
 }  // namespace
 
 void deliver(std::string_view text, Page& page, std::shared_ptr<Reply> reply) {
-    const result::Result<Message> parsed = parse(text);
+    result::Result<Message> parsed = parse(text);
     if (!parsed) {
         reply->reject(parsed.error());
         return;
     }
-    const Message& message = *parsed;
-    if (const auto* invoke = std::get_if<Invoke>(&message)) {
-        page.run_command(invoke->name, invoke->args, std::move(reply));
+    Message& message = *parsed;
+    if (auto* invoke = std::get_if<CommandCall>(&message)) {
+        page.run_command(std::move(*invoke), std::move(reply));
     } else if (const auto* emit = std::get_if<Emit>(&message)) {
         reply->resolve("null");
         page.emit(emit->event, emit->payload);

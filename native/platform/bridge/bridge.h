@@ -24,11 +24,6 @@ inline constexpr const char* kHandlerName = "blinker";
 // the payload is { width, height } in physical pixels.
 inline constexpr std::string_view kResizedEvent = "blinker://resized";
 
-struct Invoke {
-    std::string name;
-    std::string args;  // JSON text
-};
-
 struct Emit {
     std::string event;
     std::string payload;  // JSON text
@@ -54,9 +49,11 @@ struct WindowCall {
     bool on_top = false;
 };
 
-using Message = std::variant<Invoke, Emit, WindowCall>;
+using Message = std::variant<CommandCall, Emit, WindowCall>;
 
-// A page message, or the text the page's promise is rejected with.
+// A page message, read once with the strict JSON reader, or the text the
+// page's promise is rejected with. A command call's arguments nested too deep
+// or with a key repeated are rejected naming the command and the argument.
 result::Result<Message> parse(std::string_view text);
 
 // The names of the window object's methods a page may call.
@@ -67,8 +64,7 @@ std::vector<std::string_view> window_methods();
 class Page {
   public:
     virtual ~Page() = default;
-    virtual void run_command(const std::string& name, const std::string& args,
-                             std::shared_ptr<Reply> reply) = 0;
+    virtual void run_command(CommandCall call, std::shared_ptr<Reply> reply) = 0;
     virtual void emit(const std::string& event, const std::string& json_payload) = 0;
 
     // The page asks for its window on the screen (its content is in place).

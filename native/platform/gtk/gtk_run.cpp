@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "identity/identity.h"
@@ -33,8 +32,9 @@ int run(const AppHooks& hooks) {
     }
 
     const WindowBackend backend = gtk::choose_backend(hooks.window_backend);
-    std::optional<std::string> icon = gtk::start_gtk_without_gl();
+    result::Result<std::string> icon = gtk::start_gtk_without_gl();
     if (!icon) {
+        std::fprintf(stderr, "%s: %s\n", identity::kProductName, icon.error().c_str());
         return 1;
     }
 

@@ -2,20 +2,17 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdio>
-
 #include "identity/identity.h"
 #include "platform/gtk/app_icon.h"
 
 namespace platform::gtk {
 
-std::optional<std::string> start_gtk() {
+result::Result<std::string> start_gtk() {
     // The tray process sets GDK_BACKEND to the backend it chose, which the
     // view host inherits; without it, the X server first.
     gdk_set_allowed_backends("x11,*");
     if (!gtk_init_check(nullptr, nullptr)) {
-        std::fprintf(stderr, "%s: cannot open the display\n", identity::kProductName);
-        return std::nullopt;
+        return result::fail("cannot open the display");
     }
     // Both processes carry the program's name: the windows are the
     // application's.
@@ -26,7 +23,7 @@ std::optional<std::string> start_gtk() {
     return icon;
 }
 
-std::optional<std::string> start_gtk_without_gl() {
+result::Result<std::string> start_gtk_without_gl() {
     // GDK's OpenGL set-up loads the system's GL driver (tens of MiB resident,
     // with the compiler some drivers link) into a process that mostly waits
     // in the tray. A GDK_GL of the user's wins.
@@ -34,7 +31,7 @@ std::optional<std::string> start_gtk_without_gl() {
         return start_gtk();
     }
     g_setenv("GDK_GL", "disable", TRUE);
-    std::optional<std::string> icon = start_gtk();
+    result::Result<std::string> icon = start_gtk();
     // GDK has read it; the view host started from here must not inherit it.
     // Without GL the web engine composites nothing and paints a transparent
     // window by blending each update over the last frame, which leaves trails

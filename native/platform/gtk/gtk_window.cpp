@@ -346,9 +346,8 @@ void GtkShellWindow::on_page_message(const std::string& text, std::shared_ptr<Re
     bridge::deliver(text, *this, std::move(reply));
 }
 
-void GtkShellWindow::run_command(const std::string& name, const std::string& args,
-                                 std::shared_ptr<Reply> reply) {
-    shell_.run_command(name, args, std::move(reply));
+void GtkShellWindow::run_command(CommandCall call, std::shared_ptr<Reply> reply) {
+    shell_.run_command(std::move(call), std::move(reply));
 }
 
 void GtkShellWindow::emit(const std::string& event, const std::string& json_payload) {

@@ -64,8 +64,7 @@ class GtkShellWindow final : public Window, private WebViewHost, private bridge:
     void on_confirm(const std::string& text, std::function<void(bool)> answer) override;
 
     // The page's side of its window; show(), hide() and the rest are the Window's.
-    void run_command(const std::string& name, const std::string& args,
-                     std::shared_ptr<Reply> reply) override;
+    void run_command(CommandCall call, std::shared_ptr<Reply> reply) override;
     void emit(const std::string& event, const std::string& json_payload) override;
     void minimize() override;
     void start_dragging() override;

@@ -65,13 +65,12 @@ void GtkWindowShell::set_command_handler(CommandHandler handler) {
     command_handler_ = std::move(handler);
 }
 
-void GtkWindowShell::run_command(const std::string& name, const std::string& args,
-                                 std::shared_ptr<Reply> reply) {
+void GtkWindowShell::run_command(CommandCall call, std::shared_ptr<Reply> reply) {
     if (!command_handler_) {
-        reply->reject("unknown command: " + name);
+        reply->reject("unknown command: " + call.name);
         return;
     }
-    command_handler_(name, args, std::move(reply));
+    command_handler_(std::move(call), std::move(reply));
 }
 
 void GtkWindowShell::close_window(GtkShellWindow& window) {

@@ -40,8 +40,7 @@ class GtkWindowShell final : public WindowShell {
     std::vector<GtkShellWindow*> windows() const;
 
     // For the windows: a page's command call, and a window's close.
-    void run_command(const std::string& name, const std::string& args,
-                     std::shared_ptr<Reply> reply);
+    void run_command(CommandCall call, std::shared_ptr<Reply> reply);
     void close_window(GtkShellWindow& window);
     // A window was shown or hidden.
     void window_visibility_changed();

@@ -29,7 +29,8 @@ int main() {
                      identity::kPackageName);
         return 2;
     }
-    if (!gtk::start_gtk()) {
+    if (const result::Result<std::string> started = gtk::start_gtk(); !started) {
+        std::fprintf(stderr, "%s: %s\n", identity::kProductName, started.error().c_str());
         return 1;
     }
 

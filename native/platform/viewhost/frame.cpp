@@ -1,5 +1,7 @@
 #include "platform/viewhost/frame.h"
 
+#include "json_reader/json_reader.h"
+
 namespace platform::viewhost {
 
 std::string encode_frame(std::string_view json) {
@@ -12,6 +14,26 @@ std::string encode_frame(std::string_view json) {
     frame.append(json);
     return frame;
 }
+
+namespace {
+
+// Why a frame's text is refused; empty when it is one JSON object that keeps
+// the strict reader's rules.
+std::string refusal(const result::Result<json_reader::Document>& read) {
+    if (!read || !read->value.is_object()) {
+        return "a frame that is not a JSON object";
+    }
+    if (!read->too_deep.empty()) {
+        return "a frame nested too deep: " + json_reader::too_deep_error(*read);
+    }
+    if (!read->repeated_keys.empty()) {
+        return "a frame with a repeated key: " +
+               json_reader::display_path(*read->repeated_keys.begin());
+    }
+    return "";
+}
+
+}  // namespace
 
 void FrameReader::feed(std::string_view bytes) {
     if (error_.empty()) {
@@ -34,20 +56,19 @@ std::optional<nlohmann::json> FrameReader::next() {
     if (buffer_.size() - start_ - 4 < size) {
         return std::nullopt;
     }
-    const auto body = buffer_.begin() + static_cast<std::ptrdiff_t>(start_ + 4);
-    nlohmann::json message = nlohmann::json::parse(body, body + size, nullptr, false);
+    result::Result<json_reader::Document> read =
+        json_reader::parse(std::string_view(buffer_).substr(start_ + 4, size));
     start_ += 4 + size;
     // Drops consumed bytes once they outweigh what is left.
     if (start_ * 2 > buffer_.size()) {
         buffer_.erase(0, start_);
         start_ = 0;
     }
-    // Text that is no JSON parses to a discarded value, which is no object.
-    if (!message.is_object()) {
-        error_ = "a frame that is not a JSON object";
+    error_ = refusal(read);
+    if (!error_.empty()) {
         return std::nullopt;
     }
-    return message;
+    return std::move(read->value);
 }
 
 void FrameReader::finish() {

@@ -19,8 +19,10 @@ inline constexpr std::uint32_t kMaxFrame = 64u << 20;
 // The frame carrying `json`.
 std::string encode_frame(std::string_view json);
 
-// Cuts a byte stream into frames and parses each, once. After an error the
-// stream is unusable and every further call returns nothing.
+// Cuts a byte stream into frames and reads each, once, with the strict JSON
+// reader: a frame nested too deep or with a key repeated is refused like one
+// that is no JSON. After an error the stream is unusable and every further
+// call returns nothing.
 class FrameReader {
   public:
     void feed(std::string_view bytes);

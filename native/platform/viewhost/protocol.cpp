@@ -38,6 +38,15 @@ class Members {
                    ? v.get<double>()
                    : 0.0;
     }
+    // Any value; only absence is refused.
+    json any(const char* key) {
+        check(frame_.contains(key), key, "a value");
+        return member(key);
+    }
+    std::size_t size(const char* key) {
+        const json& v = member(key);
+        return check(v.is_number_unsigned(), key, "a byte count") ? v.get<std::size_t>() : 0;
+    }
     bool flag(const char* key) {
         const json& v = member(key);
         return check(v.is_boolean(), key, "a boolean") && v.get<bool>();
@@ -271,7 +280,11 @@ struct WriteToHost {
 
 struct WriteFromHost {
     json operator()(const Invoke& i) const {
-        return {{"type", "invoke"}, {"call", i.call}, {"name", i.name}, {"args", i.args}};
+        return {{"type", "invoke"},
+                {"call", i.call},
+                {"name", i.command.name},
+                {"args", i.command.args},
+                {"bytes", i.command.bytes}};
     }
     json operator()(const Created& c) const {
         return {{"type", "created"}, {"id", c.id}, {"parent_handle", c.parent_handle}};
@@ -335,7 +348,9 @@ result::Result<FromHost> read_from_host(const json& frame) {
     if (type == "invoke") {
         const long long call = m.id("call");
         std::string name = m.text("name");
-        return checked<FromHost>(m, type, Invoke{call, std::move(name), m.text("args")});
+        nlohmann::json args = m.any("args");
+        return checked<FromHost>(m, type,
+                                 Invoke{call, {std::move(name), std::move(args), m.size("bytes")}});
     }
     if (type == "created") {
         const long long id = m.id("id");

@@ -89,8 +89,7 @@ using ToHost = std::variant<Create, Op, Emit, Reply, Probe>;
 // A page's command call; answered with a Reply of the same `call`.
 struct Invoke {
     long long call = 0;
-    std::string name;
-    std::string args;  // JSON text
+    CommandCall command;
 };
 
 // Window `id` exists; file choosers stand above it by `parent_handle`.

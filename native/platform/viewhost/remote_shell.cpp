@@ -219,19 +219,19 @@ void RemoteShell::on_message(const HostLink& from, const json& frame) {
     if (&from != host_.get()) {
         return;
     }
-    const result::Result<p::FromHost> read = p::read_from_host(frame);
+    result::Result<p::FromHost> read = p::read_from_host(frame);
     if (!read) {
         refusals_.report(read.error());
         return;
     }
     std::visit(p::Visit{
-                   [this](const p::Invoke& m) {
+                   [this](p::Invoke& m) {
                        auto reply = std::make_shared<RemoteReply>(local_, host_, m.call);
                        if (!command_handler_) {
-                           reply->reject("unknown command: " + m.name);
+                           reply->reject("unknown command: " + m.command.name);
                            return;
                        }
-                       command_handler_(m.name, m.args, std::move(reply));
+                       command_handler_(std::move(m.command), std::move(reply));
                    },
                    [this](const p::Created& m) {
                        if (RemoteWindow* window = window_of(m.id)) {

@@ -11,12 +11,11 @@ ViewHost::ViewHost(WindowShell& shell, Send send, std::function<bool()> in_use, 
       in_use_(std::move(in_use)),
       probe_(probe),
       refusals_("tray process") {
-    shell_.set_command_handler(
-        [this](const std::string& name, const std::string& args, std::shared_ptr<Reply> reply) {
-            const long long call = next_call_++;
-            calls_[call] = std::move(reply);
-            send_(p::Invoke{call, name, args});
-        });
+    shell_.set_command_handler([this](CommandCall command, std::shared_ptr<Reply> reply) {
+        const long long call = next_call_++;
+        calls_[call] = std::move(reply);
+        send_(p::Invoke{call, std::move(command)});
+    });
 }
 
 void ViewHost::handle(const json& frame) {

@@ -100,10 +100,9 @@
   });
 
   const shell = {
+    // The arguments travel inside the message, which the native side reads once.
     invoke(name, args) {
-      return encode(args === undefined ? {} : args).then((text) =>
-        call({ op: "invoke", name: String(name), args: text }),
-      );
+      return call({ op: "invoke", name: String(name), args: args === undefined ? {} : args });
     },
     currentWindow: () => currentWindow,
     listen: (event, callback) => listen(event, callback, false),

@@ -1,4 +1,4 @@
-#include "core/json_reader.h"
+#include "json_reader/json_reader.h"
 
 #include <limits>
 
@@ -21,26 +21,30 @@ std::string escape_pointer_token(std::string_view token) {
     return out;
 }
 
-// Thrown from the parser callback to stop a document that nests too deep.
-struct TooDeep {
-    std::string message;
-};
-
 // Follows the DOM parser's events to learn, for every object, which keys
-// occurred more than once, and stops documents nested deeper than
-// kMaxDepth. The DOM itself keeps the last occurrence of a key.
+// occurred more than once, and leaves out of the DOM the arrays and objects
+// nested deeper than kMaxDepth, noting the first. The DOM itself keeps the
+// last occurrence of a key.
 class RepeatTracker {
   public:
-    explicit RepeatTracker(std::set<std::string>& repeated) : repeated_(repeated) {}
+    RepeatTracker(std::set<std::string>& repeated, std::string& too_deep)
+        : repeated_(repeated), too_deep_(too_deep) {}
 
-    bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed) {
+    bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
+        // Inside a container left out, the parser still reports the starts
+        // and keys (never the values or ends): nothing to follow there.
+        if (static_cast<std::size_t>(depth) > frames_.size()) {
+            return false;
+        }
         using Event = Json::parse_event_t;
         switch (event) {
             case Event::object_start:
             case Event::array_start:
                 if (frames_.size() == kMaxDepth) {
-                    throw TooDeep{outermost_member() + ": nested deeper than " +
-                                  std::to_string(kMaxDepth) + " levels"};
+                    if (too_deep_.empty()) {
+                        too_deep_ = child_pointer();
+                    }
+                    return false;
                 }
                 frames_.push_back({event == Event::array_start, 0, child_pointer(), {}});
                 break;
@@ -81,12 +85,6 @@ class RepeatTracker {
                (top.is_array ? std::to_string(top.index) : escape_pointer_token(pending_key_));
     }
 
-    // The display path of the root's member being read ("document" at the root).
-    std::string outermost_member() const {
-        const std::string& pointer = frames_.size() > 1 ? frames_[1].pointer : child_pointer();
-        return display_path(pointer.substr(0, pointer.find('/', 1)));
-    }
-
     void element_done() {
         if (!frames_.empty() && frames_.back().is_array) {
             ++frames_.back().index;
@@ -94,6 +92,7 @@ class RepeatTracker {
     }
 
     std::set<std::string>& repeated_;
+    std::string& too_deep_;
     std::vector<Frame> frames_;
     std::string pending_key_;
 };
@@ -135,16 +134,28 @@ const Json kAbsent;
 
 }  // namespace
 
-result::Result<Document> read(std::string_view text) {
+result::Result<Document> parse(std::string_view text) {
     Document doc;
     try {
-        doc.value = Json::parse(text, RepeatTracker(doc.repeated_keys));
+        doc.value = Json::parse(text, RepeatTracker(doc.repeated_keys, doc.too_deep));
     } catch (const Json::exception& e) {
         return result::fail(bounded(e.what()));
-    } catch (const TooDeep& e) {
-        return result::fail(e.message);
     }
     return doc;
+}
+
+result::Result<Document> read(std::string_view text) {
+    result::Result<Document> doc = parse(text);
+    if (doc && !doc->too_deep.empty()) {
+        return result::fail(too_deep_error(*doc));
+    }
+    return doc;
+}
+
+std::string too_deep_error(const Document& doc, std::string_view within) {
+    const std::size_t member_end = doc.too_deep.find('/', within.size() + 1);
+    return display_path(doc.too_deep.substr(within.size(), member_end - within.size())) +
+           ": nested deeper than " + std::to_string(kMaxDepth) + " levels";
 }
 
 std::string display_path(const std::string& pointer) {

@@ -19,22 +19,34 @@ namespace json_reader {
 // always written with byte-wise sorted keys.
 using Json = nlohmann::json;
 
-// A JSON text as read, plus the keys that were repeated within one object,
+// Arrays and objects nest at most this deep in a Document's value: copying,
+// comparing and writing a value recurse once per level.
+inline constexpr std::size_t kMaxDepth = 512;
+
+// A JSON text as parsed, plus the keys that were repeated within one object,
 // each as a JSON pointer ("/reminders/0/kind"). The DOM keeps the last
 // occurrence; RecordReader rejects repeats of the keys it is asked for.
 struct Document {
     Json value;
     std::set<std::string> repeated_keys;
+    // The pointer of the first array or object nested deeper than kMaxDepth,
+    // which `value` leaves out; empty when there is none.
+    std::string too_deep;
 };
 
-// Arrays and objects nest at most this deep in anything read() accepts:
-// copying, comparing and writing a value recurse once per level.
-inline constexpr std::size_t kMaxDepth = 512;
-
 // Parses JSON text (UTF-8 checked). The error is the parser's description,
-// at most a few hundred bytes; a text nested deeper than kMaxDepth is
-// rejected naming the outermost member it happened in.
+// at most a few hundred bytes; nesting too deep is no error here, only
+// recorded in too_deep.
+result::Result<Document> parse(std::string_view text);
+
+// Parses JSON text, and a text nested too deep is an error too, naming the
+// outermost member it happened in.
 result::Result<Document> read(std::string_view text);
+
+// The error for a document nested too deep, naming the member of the value
+// at `within` (a JSON pointer) it happened in: "settings: nested deeper than
+// 512 levels". Only for a document whose too_deep lies inside `within`.
+std::string too_deep_error(const Document& doc, std::string_view within = "");
 
 // A readable name for a JSON pointer in error texts: "/reminders/0/kind"
 // becomes "reminders[0].kind", the root "document".
