@@ -406,6 +406,19 @@ TEST_F(GtkShellTest, AWindowCreatedHiddenRendersFramesSoItsPageCanRevealIt) {
     }
 }
 
+TEST_F(GtkShellTest, AWindowWhosePageStopsDrawingAfterItAskedIsShownAllTheSameInTime) {
+    WindowOptions o = options("settings");
+    o.visible = false;
+    GtkShellWindow& window = open(o);
+    // The page asks, then its main thread is stuck for 6 s: no frame comes.
+    eval(window, R"(
+        await window.__BLINKER__.currentWindow().show();
+        setTimeout(() => { const end = Date.now() + 6000; while (Date.now() < end); }, 0);
+        return true;)");
+    EXPECT_FALSE(run_until([&] { return window.state().visible; }, 1));
+    EXPECT_TRUE(run_until([&] { return window.state().visible; }, 3));
+}
+
 TEST_F(GtkShellTest, AWindowShownByItsPageComesOnlyOnceTheShellAndThePageAskedInEitherOrder) {
     WindowOptions o = options("notify");
     o.visible = false;

@@ -26,6 +26,11 @@ int to_pixels(double logical) {
 constexpr const char* kTwoFrames =
     "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));";
 
+// How long a page's frames are awaited before its window is shown all the
+// same: the page had drawn what it asked to show, and a page whose frames
+// stall for good (its web process stuck) must not keep its window unseen.
+constexpr guint kFramesWaitMaxMs = 2000;
+
 int to_coordinate(double logical) {
     return static_cast<int>(std::clamp(std::lround(logical), -32768L, 32767L));
 }
@@ -161,10 +166,30 @@ void GtkShellWindow::reveal_after_paint() {
                                                std::optional<std::string>, std::string) {
         // A page that cannot answer is revealed all the same.
         if (!waiting.expired()) {
-            frames_wait_.reset();
-            reveal_after_window_paints();
+            frames_arrived();
         }
     });
+    frames_overdue_ = g_timeout_add(kFramesWaitMaxMs, on_frames_overdue, this);
+}
+
+void GtkShellWindow::frames_arrived() {
+    stop_waiting_for_frames();
+    reveal_after_window_paints();
+}
+
+void GtkShellWindow::stop_waiting_for_frames() {
+    frames_wait_.reset();
+    if (frames_overdue_ != 0) {
+        g_source_remove(frames_overdue_);
+        frames_overdue_ = 0;
+    }
+}
+
+gboolean GtkShellWindow::on_frames_overdue(gpointer data) {
+    auto* self = static_cast<GtkShellWindow*>(data);
+    self->frames_overdue_ = 0;
+    self->frames_arrived();
+    return G_SOURCE_REMOVE;
 }
 
 void GtkShellWindow::reveal_after_window_paints() {
@@ -178,7 +203,7 @@ void GtkShellWindow::reveal_after_window_paints() {
 }
 
 void GtkShellWindow::stop_waiting_for_paint() {
-    frames_wait_.reset();
+    stop_waiting_for_frames();
     if (paint_handler_ == 0) {
         return;
     }

@@ -78,6 +78,8 @@ class GtkShellWindow final : public Window, private WebViewHost, private bridge:
     void unstage();
     void reveal_after_paint();
     void reveal_after_window_paints();
+    void frames_arrived();
+    void stop_waiting_for_frames();
     void stop_waiting_for_paint();
     void came_on_screen() const;
 
@@ -85,6 +87,7 @@ class GtkShellWindow final : public Window, private WebViewHost, private bridge:
     static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data);
     static void on_allocate(GtkWidget*, GdkRectangle* allocation, gpointer data);
     static void on_after_paint(GdkFrameClock*, gpointer data);
+    static gboolean on_frames_overdue(gpointer data);
 
     GtkWindowShell& shell_;
     std::string label_;
@@ -108,6 +111,7 @@ class GtkShellWindow final : public Window, private WebViewHost, private bridge:
     // through them, and only then does the window become visible. Held while
     // the page's frames are awaited; the paints still to come are counted.
     std::shared_ptr<bool> frames_wait_;
+    guint frames_overdue_ = 0;  // shows it if the page's frames do not come
     GdkFrameClock* paint_clock_ = nullptr;
     gulong paint_handler_ = 0;
     int paints_to_wait_ = 0;
