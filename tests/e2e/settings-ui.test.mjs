@@ -171,8 +171,14 @@ describe("the settings window by hand", () => {
     const drop = { x: 960, y: 600 };
     const toast = await elementBox(session, "posedit", "#pe-toast");
     await drag(session, { x: toast.cx, y: Math.round(toast.y + toast.height * 0.2) }, drop);
-    const moved = await elementBox(session, "posedit", "#pe-toast");
-    assert.deepEqual([moved.cx, moved.cy], [drop.x, drop.y]);
+    // The page may still be taking the last moves in when the drag ends.
+    let moved;
+    await waitFor(async () => {
+      moved = await elementBox(session, "posedit", "#pe-toast");
+      return moved.cx === drop.x && moved.cy === drop.y;
+    }, "the toast at the drop point").catch((error) => {
+      throw new Error(`${error.message}; its centre at ${moved?.cx},${moved?.cy}`);
+    });
     await closeLayoutEditor();
 
     const expected = { posX: drop.x / SCREEN.width, posY: drop.y / SCREEN.height };

@@ -199,6 +199,12 @@ test("a press on the empty grid brings the toast there and the drag goes on", as
   mouse("mousemove", document, 900, 700);
   mouse("mouseup", document, 900, 700);
   assert.equal(wrap().style.left, "50%");
+
+  // Released away from the last move seen: the toast ends where the button came up.
+  mouse("mousedown", $(".posedit-grid"), 512, 384);
+  mouse("mousemove", document, 600, 450);
+  mouse("mouseup", document, 768, 576);
+  assert.deepEqual([wrap().style.left, wrap().style.top], ["75%", "75%"]);
 });
 
 test("panel inputs set sizes; 0 or nothing makes the pill automatic", async () => {

@@ -84,7 +84,10 @@ export function initPosEdit() {
     wired = true;
     document.addEventListener("mousedown", onDown);
     document.addEventListener("mousemove", onMove);
-    document.addEventListener("mouseup", () => {
+    // The drag ends where the button came up, even if the last moves before it were merged
+    // away or are still on their way.
+    document.addEventListener("mouseup", (e) => {
+      onMove(e);
       drag = null;
     });
     document.addEventListener("keydown", onKey);
