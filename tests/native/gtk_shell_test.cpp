@@ -445,6 +445,10 @@ TEST_F(GtkShellTest, AWindowShownByItsPageComesOnlyOnceTheShellAndThePageAskedIn
               "visible");
     page_asks();
     EXPECT_TRUE(seen_within(60));
+    // Asked again while on the screen, it does not come on again.
+    window.show();
+    page_asks();
+    EXPECT_EQ(told_on_screen, 1);
 
     // Hidden, it waits for both again.
     window.hide();

@@ -251,9 +251,12 @@ void GtkShellWindow::put_on_screen() {
         reveal_after_paint();
         return;
     }
+    const bool coming = !gtk_widget_get_visible(window_);
     gtk_widget_show(window_);
     shell_.window_visibility_changed();
-    came_on_screen();
+    if (coming) {
+        came_on_screen();
+    }
 }
 
 void GtkShellWindow::came_on_screen() const {
