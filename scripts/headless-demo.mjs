@@ -66,7 +66,7 @@ try {
   await session.screenshot(background);
   await session.activateTray();
   const settingsShot = await settledScreenshot(
-    session, join(outDir, "settings.png"), "BLINKER — .+", background,
+    session, join(outDir, "settings.png"), "VELNO-Blinker — .+", background,
   );
   rmSync(background);
 
