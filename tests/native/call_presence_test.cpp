@@ -16,6 +16,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,6 +147,29 @@ TEST(VideoSourceInUse, OnlyARunningCameraOrScreenCast) {
     for (const Case& c : cases) {
         EXPECT_EQ(platform::video_source_in_use(c.node), c.in_use) << c.name;
     }
+}
+
+// Asking where no daemon runs makes a PipeWire context and fails to connect
+// at once. PipeWire 0.3 can leave a context's own thread waiting for ever
+// when the context goes that soon after it was made, and an ask that made
+// one of its own hung about once in three thousand.
+TEST(PipeWireAsk, WithNoDaemonEachOfThousandsOfAsksComesBackEmpty) {
+    TempDir dir;
+    ::setenv("PIPEWIRE_RUNTIME_DIR", dir.path().c_str(), 1);
+    ::unsetenv("PIPEWIRE_REMOTE");
+    constexpr int kAsks = 20000;
+    auto answered = std::make_shared<std::promise<int>>();
+    auto empty = answered->get_future();
+    std::thread([answered] {
+        int answers = 0;
+        for (int i = 0; i < kAsks; ++i) {
+            answers += platform::pipewire_video_nodes(1s).has_value() ? 0 : 1;
+        }
+        answered->set_value(answers);
+    }).detach();
+    // Left running when it hangs: it cannot be joined.
+    ASSERT_EQ(empty.wait_for(45s), std::future_status::ready) << "an ask never came back";
+    EXPECT_EQ(empty.get(), kAsks);
 }
 
 TEST(DeviceHeldOpen, OnlyADeviceOfThePrefixHeldByAnotherProcess) {

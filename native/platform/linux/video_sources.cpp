@@ -26,23 +26,40 @@ struct BoundNode {
     VideoNode node;
 };
 
-// One ask, from connection to disconnection, on a loop of its own that no
+// The process's PipeWire context and the loop it runs on, made at the first
+// ask and kept: a context starts a data-loop thread, and PipeWire 0.3 can
+// leave that thread waiting for ever when the context is destroyed just
+// after it was made (the stop request can land between the thread's start
+// and its first wait). Kept, it costs one thread asleep and no connection.
+struct Client {
+    pw_loop* loop = nullptr;
+    pw_context* context = nullptr;
+};
+
+// Made once; nullptr fields when PipeWire's library could not make them.
+const Client& client() {
+    static const Client made = [] {
+        pw_init(nullptr, nullptr);
+        Client c;
+        c.loop = pw_loop_new(nullptr);
+        if (c.loop != nullptr) {
+            c.context = pw_context_new(
+                c.loop, pw_properties_new(PW_KEY_APP_NAME, identity::kPackageName, nullptr), 0);
+        }
+        return c;
+    }();
+    return made;
+}
+
+// One ask, from connection to disconnection, on the client's loop, which no
 // thread runs between asks.
 class Ask {
   public:
-    Ask() {
-        static std::once_flag initialised;
-        std::call_once(initialised, [] { pw_init(nullptr, nullptr); });
-        loop_ = pw_loop_new(nullptr);
-        if (loop_ == nullptr) {
+    explicit Ask(const Client& client) : loop_(client.loop) {
+        if (client.context == nullptr) {
             return;
         }
-        context_ = pw_context_new(
-            loop_, pw_properties_new(PW_KEY_APP_NAME, identity::kPackageName, nullptr), 0);
-        if (context_ == nullptr) {
-            return;
-        }
-        core_ = pw_context_connect(context_, nullptr, 0);
+        core_ = pw_context_connect(client.context, nullptr, 0);
         if (core_ == nullptr) {
             return;
         }
@@ -65,12 +82,6 @@ class Ask {
         if (core_ != nullptr) {
             spa_hook_remove(&core_listener_);
             pw_core_disconnect(core_);
-        }
-        if (context_ != nullptr) {
-            pw_context_destroy(context_);
-        }
-        if (loop_ != nullptr) {
-            pw_loop_destroy(loop_);
         }
     }
     Ask(const Ask&) = delete;
@@ -168,8 +179,7 @@ class Ask {
         return events;
     }();
 
-    pw_loop* loop_ = nullptr;
-    pw_context* context_ = nullptr;
+    pw_loop* loop_;
     pw_core* core_ = nullptr;
     pw_registry* registry_ = nullptr;
     spa_hook core_listener_{};
@@ -183,8 +193,11 @@ class Ask {
 }  // namespace
 
 std::optional<std::vector<VideoNode>> pipewire_video_nodes(std::chrono::milliseconds timeout) {
+    // One ask at a time: they share the client's loop.
+    static std::mutex asking;
+    std::lock_guard lock(asking);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    Ask ask;
+    Ask ask(client());
     return ask.nodes(deadline);
 }
 

@@ -20,9 +20,9 @@ struct VideoNode {
 bool video_source_in_use(const VideoNode& node);
 
 // The video nodes of the session's PipeWire daemon; nullopt when none
-// answers within `timeout`. Each ask is a connection of its own: PipeWire
-// tells every change to every connected client, which between asks would
-// wake this program or pile up unread.
+// answers within `timeout`. Safe from any thread. Each ask is a connection
+// of its own: PipeWire tells every change to every connected client, which
+// between asks would wake this program or pile up unread.
 std::optional<std::vector<VideoNode>> pipewire_video_nodes(std::chrono::milliseconds timeout);
 
 }  // namespace platform
