@@ -191,6 +191,28 @@ describe("the toast window", () => {
     await settledScreenshot(session, screenshotPath("toast-ko.png"), around(win), "notify");
   });
 
+  test("the room around the toast for its shadow lets the pointer through to the window below", async () => {
+    const win = await session.xWindow("BLINKER");
+    // The X server's own answer: the top-level window (as the window manager framed it) that
+    // would take a click at each point.
+    const under = async (x, y) => {
+      await xdotool(session, "mousemove", "--sync", String(Math.round(x)), String(Math.round(y)));
+      return (await xdotool(session, "getmouselocation", "--shell")).match(/^WINDOW=(\d+)$/m)[1];
+    };
+    const middle = win.y + win.height / 2;
+    // Beside the toast: the backdrop window.
+    const below = await under(win.x - 40, middle);
+    assert.notEqual(await under(win.x + SHADOW_ROOM.left + 10, middle), below, "on the picture");
+    for (const [x, y] of [
+      [win.x + SHADOW_ROOM.left / 2, middle],
+      [win.x + win.width - SHADOW_ROOM.right / 2, middle],
+      [win.x + win.width / 2, win.y + win.height - SHADOW_ROOM.bottom / 2],
+    ]) {
+      assert.equal(await under(x, y), below, `at ${x - win.x}, ${y - win.y} in the window`);
+    }
+    await xdotool(session, "mousemove", "--sync", "5", "5");
+  });
+
   test("a click on the toast hides it and leaves the keyboard where it was", async () => {
     const win = await session.xWindow("BLINKER");
     await dismissToast(session, win.x + win.width / 2, win.y + win.height * 0.8);

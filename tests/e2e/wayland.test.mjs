@@ -18,6 +18,7 @@ import { colourDistance, elementBox, evalPage, layoutEditorToast, pixel, rgb } f
 import { anyToast, DesktopServices, launchWith, toastOnShow } from "./presence.js";
 import { CHECK_MS, fixedTime, zoneWithMinuteAhead } from "../../tools/desktop-session/due-minute.js";
 import { EXECUTABLE, PYTHON, waitFor } from "../../tools/desktop-session/session.js";
+import { SHADOW_ROOM } from "../../web/theme/constants.js";
 import { OUTPUT, startSwaySession } from "../../tools/desktop-session/sway-session.js";
 
 const BACKGROUND = "#336699"; // the output's, in sway-session.js
@@ -32,8 +33,12 @@ const VIRTUAL_POINTER = join(dirname(EXECUTABLE), "../tests/native/virtual_point
 const OTHER_WINDOW = `
 import sys, gi
 gi.require_version("Gtk", "3.0")
-from gi.repository import Gtk
-w = Gtk.Window(title=sys.argv[1]); w.set_default_size(320, 240); w.show_all()
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk, Gtk
+w = Gtk.Window(title=sys.argv[1]); w.set_default_size(320, 240)
+w.add_events(Gdk.EventMask.BUTTON_PRESS_MASK)
+w.connect("button-press-event", lambda *_: print("pressed", flush=True))
+w.show_all()
 print("shown", flush=True); Gtk.main()`;
 
 async function inSession(body) {
@@ -119,6 +124,48 @@ describe("on Wayland: headless sway, no X server", { concurrency: 3 }, () => {
       ]) {
         assert.ok(colourDistance(await pixel(shot, x, y), rgb(BACKGROUND)) <= 2, `the toast reaches ${x},${y}`);
       }
+    }));
+
+  test("a click in the room around the toast for its shadow reaches the window below; one on it takes it away", () =>
+    inSession(async (session) => {
+      const zone = zoneWithMinuteAhead(600_000);
+      await launchWith(session, zone, {
+        reminders: [{ ...fixedTime("water", "03:00", "through", 0), posX: 0.5, posY: 0.5 }],
+      });
+      const below = await openOtherWindow(session, "below");
+      await session.clickTrayMenu(TRAY_TEST);
+      assert.equal(await waitFor(() => toastOnShow(session), "the test toast"), "through");
+      await evalPage(
+        session,
+        "notify",
+        `addEventListener("pointerdown", () => { window.__presses = (window.__presses ?? 0) + 1; }); return true;`,
+      );
+      // Where the layout put the picture: its middle on the middle of the work area (the
+      // overlay's own place is the compositor's, which the app is not told).
+      const area = await evalPage(
+        session,
+        "notify",
+        `return await window.__BLINKER__.invoke("toast_area", { label: "notify" });`,
+      );
+      const size = await elementBox(session, "notify", ".toast-img");
+      const picture = { cx: Math.round(area.x + area.w / 2), cy: Math.round(area.y + area.h / 2) };
+      const room = { x: Math.round(picture.cx - size.width / 2 - SHADOW_ROOM.left / 2), y: picture.cy };
+      const pointer = await seatPointer(session);
+      // A pointer new to the seat is taken up by a moment's motion: pressed until the window sees it.
+      await waitFor(async () => {
+        await pointer(`move ${room.x + 1} ${room.y}`);
+        await pointer(`move ${room.x} ${room.y}`);
+        await pointer("press");
+        await pointer("release");
+        return below.output.includes("pressed\n");
+      }, "the press to reach the window below");
+      assert.equal(await evalPage(session, "notify", "return window.__presses ?? 0;"), 0);
+      assert.equal(await toastOnShow(session), "through");
+
+      await pointer(`move ${picture.cx} ${picture.cy}`);
+      await pointer("press");
+      await pointer("release");
+      await waitFor(async () => !(await anyToast(session)), "the toast to go");
     }));
 
   test("a full-screen Wayland window holds the due toast, which shows when it leaves full screen", () =>

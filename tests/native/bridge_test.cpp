@@ -82,6 +82,12 @@ TEST(Bridge, MalformedMessagesAreRejectedWithAText) {
          "setPosition needs a LogicalPosition with an x and a y"},
         {R"({"op":"window","action":"setAlwaysOnTop","value":1})",
          "setAlwaysOnTop needs a boolean"},
+        {R"({"op":"window","action":"setInputRegion"})",
+         "setInputRegion needs null or a list of up to 64 rectangles"},
+        {R"({"op":"window","action":"setInputRegion","rects":[{"x":0,"y":0,"width":-1,"height":1}]})",
+         "setInputRegion needs rectangles with an x, a y, a width and a height"},
+        {R"({"op":"window","action":"setInputRegion","rects":[{"x":1e9,"y":0,"width":1,"height":1}]})",
+         "setInputRegion needs rectangles with an x, a y, a width and a height"},
     };
     for (const auto& [text, error] : cases) {
         const auto parsed = bridge::parse(text);
@@ -152,6 +158,14 @@ class RecordingPage final : public bridge::Page {
         log.push_back("position " + std::to_string(int(x)) + "," + std::to_string(int(y)));
     }
     void set_always_on_top(bool on_top) override { log.push_back(on_top ? "above" : "normal"); }
+    void set_input_region(std::optional<std::vector<Rect>> region) override {
+        std::string text = "input";
+        for (const Rect& r : region.value_or(std::vector<Rect>{{-1, -1, -1, -1}})) {
+            text += " " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
+                    std::to_string(r.width) + "x" + std::to_string(r.height);
+        }
+        log.push_back(region ? text : "input everywhere");
+    }
     int scale() const override { return 2; }
     std::pair<int, int> logical_size() const override { return {300, 200}; }
 
@@ -180,6 +194,12 @@ TEST(Bridge, EachPageMessageIsCarriedOutAndAnsweredOnce) {
          ""},
         {R"({"op":"window","action":"setPosition","x":-5,"y":9})", "position -5,9", "null", ""},
         {R"({"op":"window","action":"setAlwaysOnTop","value":true})", "above", "null", ""},
+        // Grown to whole pixels: no part of what the page named lets clicks through.
+        {R"({"op":"window","action":"setInputRegion","rects":[{"x":22,"y":16,"width":300,"height":200},{"x":-4.5,"y":0.5,"width":10,"height":2.2}]})",
+         "input 22,16 300x200 -5,0 11x3", "null", ""},
+        {R"({"op":"window","action":"setInputRegion","rects":[]})", "input", "null", ""},
+        {R"({"op":"window","action":"setInputRegion","rects":null})", "input everywhere", "null",
+         ""},
         // Closing destroys the page that waits for the answer: it goes first.
         {R"({"op":"window","action":"close"})", "close", "null", ""},
         {R"({"op":"window","action":"innerSize"})", "", R"({"height":400,"width":600})", ""},

@@ -44,11 +44,14 @@ test("at start the page renders window.__PAYLOAD__, fits the window and applies 
   assert.deepEqual(lastOp("setSize"), { width: 311, height: 244 });
   // Toast centre on (720, 462.5) of the 1440 x 875 work area at (0, 25).
   assert.deepEqual(lastOp("setPosition"), { x: 565, y: 347 });
-  // The window goes on the screen only once sized and placed.
+  // The window goes on the screen only once sized and placed, taking clicks on the toast
+  // alone: the room around it for its shadow lets them through.
   assert.deepEqual(
     fake.windowOps.map((o) => o.op),
-    ["setSize", "setPosition", "show"],
+    ["setInputRegion", "setSize", "setInputRegion", "setPosition", "show"],
   );
+  assert.deepEqual(fake.ops("setInputRegion")[0].args, null);
+  assert.deepEqual(lastOp("setInputRegion"), [{ x: 22, y: 16, width: 267, height: 200 }]);
   assert.ok(isVisible());
   assert.deepEqual(classes(toastRoot()), ["toast", "fx-blinker", "anim-in"]);
   assert.equal(document.documentElement.getAttribute("data-theme"), "melon");
@@ -234,8 +237,9 @@ test("a dimmed toast is laid out over the backdrop, and its window only shown", 
   assert.deepEqual(classes(root), ["toast", "fx-blinker", "anim-in"]);
   mock.timers.tick(600);
   await flush();
-  // Each layout run shows the window again; none sizes or moves it.
-  assert.deepEqual([...new Set(fake.windowOps.map((o) => o.op))], ["show"]);
+  // Each layout run shows the window again; none sizes or moves it, and all of it takes clicks.
+  assert.deepEqual([...new Set(fake.windowOps.map((o) => o.op))], ["setInputRegion", "show"]);
+  assert.deepEqual(lastOp("setInputRegion"), null);
 
   send(fake, { message: "m", durationSeconds: 0 });
   assert.equal(document.body.classList.contains("overlay"), false);
@@ -254,8 +258,9 @@ test("a picture that fails to load is revealed by the safety timer at the window
   assert.deepEqual(classes(toastRoot()), ["toast", "fx-blinker", "anim-in"]);
   assert.deepEqual(
     fake.windowOps.map((o) => o.op),
-    ["show"],
+    ["setInputRegion", "show"],
   );
+  assert.deepEqual(lastOp("setInputRegion"), null);
 });
 
 test("the safety timer leaves a toast being placed to its fitting", async () => {
@@ -266,13 +271,16 @@ test("the safety timer leaves a toast being placed to its fitting", async () => 
   mock.timers.tick(600);
   await flush();
   assert.equal(isVisible(), false);
-  assert.deepEqual(fake.windowOps, []);
+  assert.deepEqual(
+    fake.windowOps.map((o) => o.op),
+    ["setInputRegion"],
+  );
 
   answerArea({ x: 1440, y: 0, w: 1280, h: 800 });
   await flush();
   assert.deepEqual(
     fake.windowOps.map((o) => o.op),
-    ["setSize", "setPosition", "show"],
+    ["setInputRegion", "setSize", "setInputRegion", "setPosition", "show"],
   );
   assert.ok(isVisible());
   delete fake.commands.toast_area;
@@ -284,7 +292,7 @@ test("failing window calls still reveal the toast", async () => {
   await loadPicture(picture(), 400, 300);
   assert.deepEqual(
     fake.windowOps.map((o) => o.op),
-    ["setSize", "setPosition", "show"],
+    ["setInputRegion", "setSize", "setInputRegion", "setPosition", "show"],
   );
   assert.ok(isVisible());
 });

@@ -63,8 +63,20 @@ test("toastBBox grows the window around a pill that sticks out of the toast, and
     [{ ...msg, msgY: 0 }, 200, 200, 120, 0, { winW: 200, winH: 200, offX: 0, offY: 0 }],
   ];
   for (const [r, tw, th, pw, ph, expected] of cases) {
-    assert.deepEqual(toastBBox(r, tw, th, pw, ph), room(expected), JSON.stringify([r, tw, th, pw, ph]));
+    const { winW, winH, offX, offY } = toastBBox(r, tw, th, pw, ph);
+    assert.deepEqual({ winW, winH, offX, offY }, room(expected), JSON.stringify([r, tw, th, pw, ph]));
   }
+});
+
+test("a click lands on the toast only on its picture or its pill, not in the room around them", () => {
+  const { offX, offY, hit } = toastBBox({ message: "hi", msgX: 0, msgY: 1 }, 200, 150, 120, 40);
+  assert.deepEqual(hit, [
+    { x: offX, y: offY, width: 200, height: 150 },
+    { x: offX - 60, y: offY + 130, width: 120, height: 40 },
+  ]);
+  // Without a pill, the picture alone.
+  const bare = toastBBox({ msgY: 0 }, 200, 150, 120, 40);
+  assert.deepEqual(bare.hit, [{ x: bare.offX, y: bare.offY, width: 200, height: 150 }]);
 });
 
 test("normAlign reads two-letter codes and the older one-word values", () => {

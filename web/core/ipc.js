@@ -19,6 +19,9 @@
 //     show(), hide(), close(), minimize(), startDragging()                  -> Promise<void>
 //     setSize(new LogicalSize(w, h)), setPosition(new LogicalPosition(x, y)),
 //     setAlwaysOnTop(bool)                                                  -> Promise<void>
+//     setInputRegion(rects)       rects [{ x, y, width, height }] logical: the window takes
+//                                 the pointer there only, clicks elsewhere go through to what
+//                                 lies below; null: everywhere              -> Promise<void>
 //     innerSize()                 -> Promise<{ width, height }>, physical pixels of the content area
 //     scaleFactor()               -> Promise<number>, physical pixels per logical pixel
 //     onResized(handler)          handler({ payload: { width, height } }) physical -> Promise<unlisten>
@@ -180,6 +183,16 @@ export function setWindowSize(width, height) {
  */
 export function setWindowPosition(x, y) {
   return windowCall("setPosition", new shell.LogicalPosition(x, y));
+}
+
+/**
+ * Has the window take the pointer only inside `rects`; clicks elsewhere reach what lies below.
+ * @param {{ x: number, y: number, width: number, height: number }[] | null} rects logical
+ *   pixels of the content area; null for all of it
+ * @returns {Promise<void>}
+ */
+export function setWindowInputRegion(rects) {
+  return windowCall("setInputRegion", rects);
 }
 
 /** @returns {Promise<{ width: number, height: number }>} the content area in physical pixels */

@@ -97,31 +97,27 @@ export function computeToastSize(r, natW, natH, target = AUTO_TARGET) {
 /**
  * Bounding box of the toast (0, 0, tw, th) and its pill (pw x ph centred at msgX/msgY), with
  * SHADOW_ROOM around it.
- * @returns {{winW: number, winH: number, offX: number, offY: number}} box size and
- *   where the toast's top-left corner lies inside it
+ * @returns {{winW: number, winH: number, offX: number, offY: number, hit: object[]}} box size,
+ *   where the toast's top-left corner lies inside it, and the picture's and the pill's
+ *   rectangles in the box ({x, y, width, height}): what a click on the toast may land on
  */
 export function toastBBox(r, tw, th, pw, ph) {
-  let left = 0;
-  let top = 0;
-  let right = tw;
-  let bottom = th;
+  const parts = [{ x: 0, y: 0, width: tw, height: th }];
   if (pw > 0 && ph > 0 && pillText(r)) {
-    const cx = frac(r.msgX) * tw;
-    const cy = frac(r.msgY) * th;
-    left = Math.min(0, cx - pw / 2);
-    top = Math.min(0, cy - ph / 2);
-    right = Math.max(tw, cx + pw / 2);
-    bottom = Math.max(th, cy + ph / 2);
+    parts.push({ x: frac(r.msgX) * tw - pw / 2, y: frac(r.msgY) * th - ph / 2, width: pw, height: ph });
   }
-  left -= SHADOW_ROOM.left;
-  top -= SHADOW_ROOM.top;
-  right += SHADOW_ROOM.right;
-  bottom += SHADOW_ROOM.bottom;
+  const left = Math.min(...parts.map((p) => p.x)) - SHADOW_ROOM.left;
+  const top = Math.min(...parts.map((p) => p.y)) - SHADOW_ROOM.top;
+  const right = Math.max(...parts.map((p) => p.x + p.width)) + SHADOW_ROOM.right;
+  const bottom = Math.max(...parts.map((p) => p.y + p.height)) + SHADOW_ROOM.bottom;
+  const offX = Math.round(0 - left);
+  const offY = Math.round(0 - top);
   return {
     winW: Math.ceil(right - left),
     winH: Math.ceil(bottom - top),
-    offX: Math.round(0 - left),
-    offY: Math.round(0 - top),
+    offX,
+    offY,
+    hit: parts.map((p) => ({ ...p, x: p.x + offX, y: p.y + offY })),
   };
 }
 

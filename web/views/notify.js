@@ -16,6 +16,7 @@ import {
   listenWindow,
   parsePayload,
   setWindowPosition,
+  setWindowInputRegion,
   setWindowSize,
   showWindow,
   windowLabel,
@@ -125,6 +126,8 @@ function renderNotif(r) {
 
   const app = appEl();
   app.replaceChildren();
+  // Until a layout says where the toast lies, a click anywhere in the window is on it.
+  setWindowInputRegion(null).catch(() => {});
 
   if (dim) {
     const backdrop = document.createElement("div");
@@ -210,7 +213,7 @@ async function fitToWindow(seq, r, root, img, pill) {
 
   const pw = r.textW != null ? r.textW : pill ? pill.offsetWidth : 0;
   const ph = r.textH != null ? r.textH : pill ? pill.offsetHeight : 0;
-  const { winW, winH, offX, offY } = toastBBox(r, tw, th, pw, ph);
+  const { winW, winH, offX, offY, hit } = toastBBox(r, tw, th, pw, ph);
   root.style.left = offX + "px";
   root.style.top = offY + "px";
 
@@ -226,6 +229,8 @@ async function fitToWindow(seq, r, root, img, pill) {
       area,
     );
     await setWindowSize(winW, winH).catch(() => {});
+    // The room left for the shadow lets clicks through to the window below.
+    await setWindowInputRegion(hit).catch(() => {});
     await setWindowPosition(Math.round(x), Math.round(y)).catch(() => {});
   } finally {
     if (fittingSeq === seq) fittingSeq = 0;

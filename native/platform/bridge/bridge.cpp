@@ -39,9 +39,57 @@ const std::pair<std::string_view, Action> kActions[] = {
     {"setSize", Action::set_size},
     {"setPosition", Action::set_position},
     {"setAlwaysOnTop", Action::set_always_on_top},
+    {"setInputRegion", Action::set_input_region},
     {"innerSize", Action::inner_size},
     {"scaleFactor", Action::scale_factor},
 };
+
+// Far beyond any screen; keeps the pixel arithmetic in range.
+constexpr double kMaxCoordinate = 1e6;
+constexpr std::size_t kMaxRegionRects = 64;
+
+// A page's rectangle {x, y, width, height}, grown to whole pixels.
+std::optional<Rect> read_rect(const json& value) {
+    if (!value.is_object()) {
+        return std::nullopt;
+    }
+    const auto x = number_member(value, "x");
+    const auto y = number_member(value, "y");
+    const auto width = number_member(value, "width");
+    const auto height = number_member(value, "height");
+    const auto in_range = [](std::optional<double> v) {
+        return v && std::abs(*v) <= kMaxCoordinate;
+    };
+    if (!in_range(x) || !in_range(y) || !in_range(width) || !in_range(height) || *width < 0 ||
+        *height < 0) {
+        return std::nullopt;
+    }
+    const double left = std::floor(*x);
+    const double top = std::floor(*y);
+    return Rect{static_cast<int>(left), static_cast<int>(top),
+                static_cast<int>(std::ceil(*x + *width) - left),
+                static_cast<int>(std::ceil(*y + *height) - top)};
+}
+
+result::Result<std::optional<std::vector<Rect>>> read_region(const json& message) {
+    const auto it = message.find("rects");
+    if (it != message.end() && it->is_null()) {
+        return std::optional<std::vector<Rect>>{};
+    }
+    if (it == message.end() || !it->is_array() || it->size() > kMaxRegionRects) {
+        return result::fail("setInputRegion needs null or a list of up to 64 rectangles");
+    }
+    std::vector<Rect> rects;
+    for (const json& value : *it) {
+        const auto rect = read_rect(value);
+        if (!rect) {
+            return result::fail(
+                "setInputRegion needs rectangles with an x, a y, a width and a height");
+        }
+        rects.push_back(*rect);
+    }
+    return std::optional<std::vector<Rect>>{std::move(rects)};
+}
 
 result::Result<Message> parse_window_call(const json& message) {
     const std::string* name = string_member(message, "action");
@@ -71,6 +119,14 @@ result::Result<Message> parse_window_call(const json& message) {
             }
             call.x = *x;
             call.y = *y;
+            break;
+        }
+        case Action::set_input_region: {
+            auto region = read_region(message);
+            if (!region) {
+                return result::fail(region.error());
+            }
+            call.region = *std::move(region);
             break;
         }
         case Action::set_always_on_top: {
@@ -195,6 +251,9 @@ void carry_out(const WindowCall& call, Page& page, const std::shared_ptr<Reply>&
             break;
         case Action::set_always_on_top:
             page.set_always_on_top(call.on_top);
+            break;
+        case Action::set_input_region:
+            page.set_input_region(call.region);
             break;
         case Action::close:
             // Answered first: closing destroys the page that waits.

@@ -38,6 +38,7 @@ enum class Action {
     set_size,
     set_position,
     set_always_on_top,
+    set_input_region,
     inner_size,
     scale_factor,
 };
@@ -47,6 +48,10 @@ struct WindowCall {
     double x = 0;  // width for set_size
     double y = 0;  // height for set_size
     bool on_top = false;
+    // For set_input_region: where the window takes the pointer, in whole
+    // logical pixels of its content (each rectangle grown to whole pixels);
+    // nullopt for all of it.
+    std::optional<std::vector<Rect>> region{};
 };
 
 using Message = std::variant<CommandCall, Emit, WindowCall>;
@@ -76,6 +81,8 @@ class Page {
     virtual void set_size(double width, double height) = 0;  // logical pixels
     virtual void set_position(double x, double y) = 0;       // logical pixels
     virtual void set_always_on_top(bool on_top) = 0;
+    // Clicks elsewhere go through to what lies below; nullopt: all of it.
+    virtual void set_input_region(std::optional<std::vector<Rect>> region) = 0;
     virtual int scale() const = 0;                         // physical pixels per logical pixel
     virtual std::pair<int, int> logical_size() const = 0;  // the content area
 };

@@ -149,12 +149,37 @@ void GtkShellWindow::unstage() {
         return;
     }
     staged_ = false;
-    gdk_window_input_shape_combine_region(gtk_widget_get_window(window_), nullptr, 0, 0);
+    apply_input_region();
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), skip_taskbar_);
     gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), skip_taskbar_);
     gtk_window_set_accept_focus(GTK_WINDOW(window_), focused_);
     gtk_window_set_focus_on_map(GTK_WINDOW(window_), focused_);
     gtk_widget_set_opacity(window_, 1);
+}
+
+void GtkShellWindow::set_input_region(std::optional<std::vector<Rect>> region) {
+    input_region_ = std::move(region);
+    if (!staged_) {
+        apply_input_region();
+    }
+}
+
+void GtkShellWindow::apply_input_region() {
+    GdkWindow* window = gtk_widget_get_window(window_);
+    if (window == nullptr) {
+        return;  // not realized yet: applied once it is put on the screen
+    }
+    if (!input_region_) {
+        gdk_window_input_shape_combine_region(window, nullptr, 0, 0);
+        return;
+    }
+    cairo_region_t* region = cairo_region_create();
+    for (const Rect& r : *input_region_) {
+        const cairo_rectangle_int_t rect{r.x, r.y, r.width, r.height};
+        cairo_region_union_rectangle(region, &rect);
+    }
+    gdk_window_input_shape_combine_region(window, region, 0, 0);
+    cairo_region_destroy(region);
 }
 
 void GtkShellWindow::reveal_after_paint() {
@@ -253,6 +278,7 @@ void GtkShellWindow::put_on_screen() {
     }
     const bool coming = !gtk_widget_get_visible(window_);
     gtk_widget_show(window_);
+    apply_input_region();
     shell_.window_visibility_changed();
     if (coming) {
         came_on_screen();

@@ -68,6 +68,7 @@ class GtkShellWindow final : public Window, private WebViewHost, private bridge:
     void emit(const std::string& event, const std::string& json_payload) override;
     void minimize() override;
     void start_dragging() override;
+    void set_input_region(std::optional<std::vector<Rect>> region) override;
     int scale() const override;
     std::pair<int, int> logical_size() const override;
 
@@ -76,6 +77,7 @@ class GtkShellWindow final : public Window, private WebViewHost, private bridge:
     void place_overlay();
     void stage();
     void unstage();
+    void apply_input_region();
     void reveal_after_paint();
     void reveal_after_window_paints();
     void frames_arrived();
@@ -106,6 +108,9 @@ class GtkShellWindow final : public Window, private WebViewHost, private bridge:
     // runs no requestAnimationFrame) in a view that is not mapped, and pages
     // show their window only after their first frame.
     bool staged_ = false;
+    // Where the page takes the pointer once the window is on the screen
+    // (a toast's picture, not the room left around it for its shadow).
+    std::optional<std::vector<Rect>> input_region_;
     // A staged window asked to show waits for two of the page's frames, then
     // for the window's own paints: the page's frame reaches the screen
     // through them, and only then does the window become visible. Held while

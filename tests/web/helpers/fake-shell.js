@@ -29,6 +29,7 @@ const WINDOW_OPS = [
   "setSize",
   "setPosition",
   "setAlwaysOnTop",
+  "setInputRegion",
   "innerSize",
   "scaleFactor",
 ];

@@ -93,6 +93,7 @@
         done,
       ),
     setAlwaysOnTop: (onTop) => windowCall("setAlwaysOnTop", { value: onTop }).then(done),
+    setInputRegion: (rects) => windowCall("setInputRegion", { rects }).then(done),
     innerSize: () => windowCall("innerSize"),
     scaleFactor: () => windowCall("scaleFactor"),
     onResized: (callback) => listen(RESIZED, callback, false),
