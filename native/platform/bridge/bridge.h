@@ -81,7 +81,8 @@ class Page {
     virtual void set_size(double width, double height) = 0;  // logical pixels
     virtual void set_position(double x, double y) = 0;       // logical pixels
     virtual void set_always_on_top(bool on_top) = 0;
-    // Clicks elsewhere go through to what lies below; nullopt: all of it.
+    // The window takes the pointer inside `region` only (logical pixels);
+    // clicks elsewhere go through to what lies below. nullopt: everywhere.
     virtual void set_input_region(std::optional<std::vector<Rect>> region) = 0;
     virtual int scale() const = 0;                         // physical pixels per logical pixel
     virtual std::pair<int, int> logical_size() const = 0;  // the content area
