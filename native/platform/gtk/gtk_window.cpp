@@ -31,6 +31,21 @@ constexpr const char* kTwoFrames =
 // stall for good (its web process stuck) must not keep its window unseen.
 constexpr guint kFramesWaitMaxMs = 2000;
 
+// Has `window` take the pointer inside `region` only; nullopt: everywhere.
+void shape_input(GdkWindow* window, const std::optional<std::vector<Rect>>& region) {
+    if (!region) {
+        gdk_window_input_shape_combine_region(window, nullptr, 0, 0);
+        return;
+    }
+    cairo_region_t* shape = cairo_region_create();
+    for (const Rect& r : *region) {
+        const cairo_rectangle_int_t rect{r.x, r.y, r.width, r.height};
+        cairo_region_union_rectangle(shape, &rect);
+    }
+    gdk_window_input_shape_combine_region(window, shape, 0, 0);
+    cairo_region_destroy(shape);
+}
+
 int to_coordinate(double logical) {
     return static_cast<int>(std::clamp(std::lround(logical), -32768L, 32767L));
 }
@@ -137,9 +152,7 @@ void GtkShellWindow::stage() {
     gtk_widget_realize(window_);
     // A toplevel takes its opacity to the window system only once realized.
     gtk_widget_set_opacity(window_, 0);
-    cairo_region_t* nowhere = cairo_region_create();
-    gdk_window_input_shape_combine_region(gtk_widget_get_window(window_), nowhere, 0, 0);
-    cairo_region_destroy(nowhere);
+    shape_input(gtk_widget_get_window(window_), std::vector<Rect>{});  // no input at all
     gtk_widget_show(window_);
 }
 
@@ -166,20 +179,9 @@ void GtkShellWindow::set_input_region(std::optional<std::vector<Rect>> region) {
 
 void GtkShellWindow::apply_input_region() {
     GdkWindow* window = gtk_widget_get_window(window_);
-    if (window == nullptr) {
-        return;  // not realized yet: applied once it is put on the screen
+    if (window != nullptr) {  // else not realized yet: applied once it is put on the screen
+        shape_input(window, input_region_);
     }
-    if (!input_region_) {
-        gdk_window_input_shape_combine_region(window, nullptr, 0, 0);
-        return;
-    }
-    cairo_region_t* region = cairo_region_create();
-    for (const Rect& r : *input_region_) {
-        const cairo_rectangle_int_t rect{r.x, r.y, r.width, r.height};
-        cairo_region_union_rectangle(region, &rect);
-    }
-    gdk_window_input_shape_combine_region(window, region, 0, 0);
-    cairo_region_destroy(region);
 }
 
 void GtkShellWindow::reveal_after_paint() {
