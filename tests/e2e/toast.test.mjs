@@ -40,10 +40,9 @@ const MINUTE_MS = 60_000;
  * The text of the toast on screen, once its window is on the screen (not only
  * mapped: a toast window is mapped unseen, and lets clicks through, until its
  * page has drawn), its page has laid out and revealed the toast and the window
- * has taken the size the page asked
- * for: the whole screen for a dimmed toast, else the picture's box and the
- * room for its shadow (the message of these reminders lies inside the
- * picture). Undefined until then.
+ * has taken the size the page asked for: the whole screen for a dimmed toast,
+ * else the picture's box and the room for its shadow (the message of these
+ * reminders lies inside the picture). Undefined until then.
  */
 async function shownText(session) {
   const win = await session.xWindow("BLINKER");
