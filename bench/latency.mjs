@@ -43,10 +43,10 @@
 //                     later, as a person does: the click -> visible
 // dbus_call_ms        one gdbus call's round trip (process start included):
 //                     the click's own cost inside the toast figures
-import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fixedTime, zoneWithMinuteAhead } from "../tools/desktop-session/due-minute.js";
-import { liveProcesses, startSession, waitFor } from "../tools/desktop-session/session.js";
+import { startSession, viewHosts, waitFor } from "../tools/desktop-session/session.js";
 import { armReveal, click, firstContentfulPaint, nextReveal, testItem, toastWindow } from "./toast.mjs";
 
 const [executable, runsArg = "5"] = process.argv.slice(2);
@@ -145,17 +145,6 @@ async function settingsShownMs(session) {
   });
   await second.exited;
   return shown;
-}
-
-/** The app's view host processes (its group's processes named so). */
-function viewHosts(app) {
-  return liveProcesses(app.proc.pid).filter((pid) => {
-    try {
-      return readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("velno-blinker-v");
-    } catch {
-      return false;
-    }
-  });
 }
 
 /** Closes the settings window from its page, as its close button does. */

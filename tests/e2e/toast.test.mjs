@@ -6,7 +6,7 @@
 // web processes have been released, the next toast still comes up the same.
 
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
 
@@ -27,7 +27,7 @@ import {
 } from "./desktop.js";
 import { zoneWithMinuteAhead } from "../../tools/desktop-session/due-minute.js";
 import { SHADOW_ROOM } from "../../web/theme/constants.js";
-import { liveProcesses, SCREEN, startSession, waitFor } from "../../tools/desktop-session/session.js";
+import { liveProcesses, processName, SCREEN, startSession, waitFor } from "../../tools/desktop-session/session.js";
 
 const TOAST_PICTURE = resolve(import.meta.dirname, "../../web/memo-bg.png");
 // The Test submenu's first reminder, in either language: open, pause, test ▸, quit.
@@ -347,7 +347,7 @@ describe("the toast after the web processes were released", () => {
   const helpers = () =>
     liveProcesses(app.proc.pid)
       .filter((pid) => pid !== app.proc.pid)
-      .map((pid) => readFileSync(`/proc/${pid}/comm`, "utf8").trim());
+      .map(processName);
 
   test("a tray that never showed a window has no web processes", () => {
     assert.deepEqual(helpers(), []);

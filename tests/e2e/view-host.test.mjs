@@ -10,7 +10,7 @@ import { after, before, describe, test } from "node:test";
 import { clickElement, evalPage } from "./desktop.js";
 import { fixedTime, zoneWithMinuteAhead } from "../../tools/desktop-session/due-minute.js";
 import { launchWith, toastOnShow } from "./presence.js";
-import { liveProcesses, startSession, waitFor } from "../../tools/desktop-session/session.js";
+import { liveProcesses, startSession, viewHosts, waitFor } from "../../tools/desktop-session/session.js";
 
 // The Test submenu's first reminder: open, pause, test ▸, quit.
 const TRAY_TEST = [2, 0];
@@ -21,21 +21,9 @@ function engineLibraries(pid) {
   return [...new Set(readFileSync(`/proc/${pid}/maps`, "utf8").match(ENGINE) ?? [])];
 }
 
-function comm(pid) {
-  try {
-    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-  } catch {
-    return "";
-  }
-}
-
 /** Live processes of the app's group other than the app: the host and its web processes. */
 function helpers(app) {
   return liveProcesses(app.proc.pid).filter((pid) => pid !== app.proc.pid);
-}
-
-function hostPids(app) {
-  return helpers(app).filter((pid) => comm(pid).startsWith("velno-blinker-v"));
 }
 
 async function showTestToast(session) {
@@ -75,9 +63,9 @@ describe("the view host", () => {
   test("the tray process maps none of the web engine after a toast, the settings and the layout editor", async () => {
     assert.deepEqual(helpers(app), [], "no host before a window is needed");
     await showTestToast(session);
-    assert.equal(hostPids(app).length, 1);
+    assert.equal(viewHosts(app).length, 1);
     assert.deepEqual(engineLibraries(app.proc.pid), []);
-    assert.ok(engineLibraries(hostPids(app)[0]).length > 0, "the host is where the engine runs");
+    assert.ok(engineLibraries(viewHosts(app)[0]).length > 0, "the host is where the engine runs");
     await closeAll(session);  // the toast stays above the windows the test clicks in
 
     await session.openSettingsBySecondLaunch();
@@ -95,7 +83,7 @@ describe("the view host", () => {
   test("after the release the tray process is alone, and the next toast brings a host back", async () => {
     await waitFor(() => helpers(app).length === 0, "the host and its web processes to end");
     await showTestToast(session);
-    assert.equal(hostPids(app).length, 1);
+    assert.equal(viewHosts(app).length, 1);
   });
 
   test("a toast page made ready by the tray menu goes with the host when no toast follows", async () => {
@@ -104,7 +92,7 @@ describe("the view host", () => {
     await session.openTrayMenu();
     // Seen from /proc, which answers at once: on a loaded machine the host may
     // be released before a question to its windows comes back.
-    await waitFor(() => hostPids(app).length === 1, "a host for the toast page made ready");
+    await waitFor(() => viewHosts(app).length === 1, "a host for the toast page made ready");
     await waitFor(() => helpers(app).length === 0, "the release of the host holding it");
   });
 
@@ -114,13 +102,13 @@ describe("the view host", () => {
   ]) {
     test(`killing the host while ${what} leaves the tray answering, and the next Test toast shows`, async () => {
       await open(session);
-      const [host] = hostPids(app);
+      const [host] = viewHosts(app);
       process.kill(host, "SIGKILL");
       await waitFor(async () => (await session.windows()).length === 0, "the windows to go with the host");
       assert.ok(app.running, "the tray process lives on");
       assert.ok((await session.trayMenu()).length > 0, "the tray menu still answers");
       await showTestToast(session);
-      const [next] = hostPids(app);
+      const [next] = viewHosts(app);
       assert.ok(next !== undefined && next !== host, "a new host");
     });
   }
@@ -150,7 +138,7 @@ describe("a warm view host", () => {
   async function warmToast(app) {
     return waitFor(async () => {
       const notify = await session.window("notify");
-      return notify && !notify.visible && hostPids(app).length === 1;
+      return notify && !notify.visible && viewHosts(app).length === 1;
     }, "a hidden toast window in a host");
   }
 
@@ -164,10 +152,10 @@ describe("a warm view host", () => {
     // The host comes a check ahead of the toast. Its page then loads in its
     // own time (seen by the next test); only the start is timed, which takes
     // a moment even on a loaded machine, against a check's 15 s.
-    const [host] = await waitFor(() => hostPids(app).length === 1 && hostPids(app), "the toast's host");
+    const [host] = await waitFor(() => viewHosts(app).length === 1 && viewHosts(app), "the toast's host");
     assert.ok(Date.now() < zone.dueCheck, "the host started only at the check that finds the toast due");
     await waitFor(async () => (await toastOnShow(session)) === "warm water", "the toast");
-    assert.deepEqual(hostPids(app), [host], "the same host shows it");
+    assert.deepEqual(viewHosts(app), [host], "the same host shows it");
     await app.stop();
   });
 
@@ -185,7 +173,7 @@ describe("a warm view host", () => {
     await session.openTrayMenu();
     await session.clickTrayMenu(TRAY_TEST);
     await waitFor(async () => (await toastOnShow(session)) !== undefined, "the test toast");
-    assert.equal(hostPids(app).length, 1);
+    assert.equal(viewHosts(app).length, 1);
     await app.stop();
   });
 });

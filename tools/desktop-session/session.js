@@ -115,6 +115,20 @@ function bounded(promise, ms) {
 }
 
 /** Live (not zombie) processes of a process group. */
+/** A process's name as the kernel keeps it (cut at 15 bytes); empty once it is gone. */
+export function processName(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  } catch {
+    return "";
+  }
+}
+
+/** The view host processes of a launched app (the tray process's group, by their name). */
+export function viewHosts(app) {
+  return liveProcesses(app.proc.pid).filter((pid) => processName(pid).startsWith("velno-blinker-v"));
+}
+
 export function liveProcesses(pgid) {
   const live = [];
   for (const entry of readdirSync("/proc")) {
